@@ -1,0 +1,11 @@
+# One GoogleTest executable per test file, named after the file.
+function(tolvane_add_tests dir)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _tests CONFIGURE_DEPENDS "${dir}/*_test.cpp")
+  foreach(_src IN LISTS _tests)
+    get_filename_component(_name "${_src}" NAME_WE)
+    add_executable(${_name} "${_src}")
+    target_link_libraries(${_name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    gtest_discover_tests(${_name} DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()
