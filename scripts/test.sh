@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the C++ unit tests, then the Python
+# tests against one abi3 wheel on every CPython of this machine, with NumPy 2.x
+# and once with NumPy 1.26.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build="$root/build"
+jobs=$(nproc)
+
+bash "$root/scripts/setup.sh"
+
+echo "== C++ build and unit tests"
+cmake -S "$root" -B "$build/cpp" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=ON >/dev/null
+cmake --build "$build/cpp" -j "$jobs"
+ctest --test-dir "$build/cpp" --output-on-failure -j "$jobs"
+
+echo "== abi3 wheel"
+rm -rf "$build/wheel"
+python3 -m pip wheel "$root" -w "$build/wheel" --no-deps --no-build-isolation -q
+wheel=$(ls "$build/wheel"/*.whl)
+echo "built $(basename "$wheel")"
+case "$wheel" in *-cp39-abi3-*) ;; *) echo "wheel is not tagged cp39-abi3" >&2; exit 1 ;; esac
+abi3audit --strict --summary "$wheel"
+
+run_pytest() {  # interpreter, venv name, numpy requirement
+  local python=$1 venv="$build/venvs/$2" numpy_req=$3
+  if [[ ! -x "$venv/bin/python" ]]; then
+    "$python" -m venv "$venv"
+  fi
+  "$venv/bin/python" -m pip install -q --disable-pip-version-check "$numpy_req" pytest
+  "$venv/bin/python" -m pip install -q --disable-pip-version-check --no-deps --force-reinstall "$wheel"
+  echo "== pytest: $("$venv/bin/python" -c 'import sys, numpy; print("CPython", sys.version.split()[0], "NumPy", numpy.__version__)')"
+  (cd "$root/py/tests" && "$venv/bin/python" -m pytest -q -p no:cacheprovider .)
+}
+
+mapfile -t pythons < <(bash "$root/scripts/pythons.sh")
+if ((${#pythons[@]} == 0)); then
+  echo "no CPython >= 3.9 found" >&2
+  exit 1
+fi
+np1_python=""
+for python in "${pythons[@]}"; do
+  minor=$("$python" -c 'import sys; print(sys.version_info[1])')
+  run_pytest "$python" "py3$minor-numpy2" "numpy>=2"
+  ((minor <= 12)) && np1_python=$python
+done
+if [[ -n "$np1_python" ]]; then
+  minor=$("$np1_python" -c 'import sys; print(sys.version_info[1])')
+  run_pytest "$np1_python" "py3$minor-numpy1" "numpy==1.26.4"
+fi
+echo "== all tests passed"
