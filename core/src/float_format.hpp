@@ -10,4 +10,10 @@ namespace brimsel_core {
 std::string format_float(double value);
 void append_float(std::string& out, double value);
 
+// The element form of coefficient lists in representations: shortest
+// round-trip with at least one fractional digit ("1.0", "-0.0") for zero and
+// magnitudes in [1e-4, 1e16), otherwise exponent form without a plus sign or
+// leading exponent zeros ("1e-5", "1.5e16"). NaN and infinities as above.
+void append_float_element(std::string& out, double value);
+
 }  // namespace brimsel_core
