@@ -1,0 +1,19 @@
+#pragma once
+// Gauss-Hermite quadrature for the standard normal density (Golub-Welsch):
+// sum_i weights[i] f(nodes[i]) approximates E[f(Z)], exactly for polynomials
+// of degree up to 2n - 1.
+
+#include <cstddef>
+#include <vector>
+
+namespace brimsel_core::theory {
+
+struct GaussHermiteRule {
+    std::vector<double> nodes;    // ascending
+    std::vector<double> weights;  // positive, summing to 1 up to rounding
+};
+
+// n >= 1; n = 0 is an internal fault.
+GaussHermiteRule gauss_hermite(std::size_t n);
+
+}  // namespace brimsel_core::theory
