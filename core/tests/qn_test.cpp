@@ -1,0 +1,116 @@
+#include "scale/qn.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "total_order.hpp"
+
+namespace {
+
+using brimsel_core::RobustError;
+using brimsel_core::TotalOrderLess;
+using brimsel_core::scale::Qn;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// The order statistic by its definition: all pairwise distances, fully sorted.
+double reference_statistic(const std::vector<double>& x) {
+    std::vector<double> d;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        for (std::size_t j = i + 1; j < x.size(); ++j) d.push_back(std::fabs(x[i] - x[j]));
+    std::sort(d.begin(), d.end(), TotalOrderLess{});
+    const std::size_t q = x.size() / 2;
+    return d[q * (q + 1) / 2 - 1];
+}
+
+TEST(QnTest, TwoValues) {
+    const double c = 2.2219;
+    EXPECT_EQ(*Qn(c, true).scale(std::vector<double>{1.5, -2.25}), 3.75 * (0.399 * c));
+    EXPECT_EQ(*Qn(c, false).scale(std::vector<double>{1.5, -2.25}), 3.75 * c);
+}
+
+TEST(QnTest, SmallSampleFactors) {
+    const double c = 2.2219;
+    const double table[] = {0.399, 0.994, 0.512, 0.844, 0.611, 0.857, 0.669, 0.872};
+    for (std::size_t n = 2; n <= 13; ++n) {
+        std::vector<double> x;
+        for (std::size_t i = 0; i < n; ++i) x.push_back(std::ldexp(1.0, static_cast<int>(i)) + 0.25 * i);
+        const double nd = static_cast<double>(n);
+        double f;
+        if (n <= 9) {
+            f = table[n - 2];
+        } else {
+            f = n % 2 == 1 ? nd / (nd + 1.4) : nd / (nd + 3.8);
+        }
+        SCOPED_TRACE(n);
+        EXPECT_EQ(*Qn(c, true).scale(x), reference_statistic(x) * (f * c));
+        EXPECT_EQ(*Qn(c, false).scale(x), reference_statistic(x) * c);
+    }
+}
+
+TEST(QnTest, SelectsTheStatedOrderStatistic) {
+    // Distances 1, 3, 6, 10, 2, 5, 9, 3, 7, 4; q = 2, index 2: the value 3.
+    EXPECT_EQ(*Qn(1.0, false).scale(std::vector<double>{1, 2, 4, 7, 11}), 3.0);
+    EXPECT_EQ(*Qn(1.0, false).scale(std::vector<double>{11, 7, 4, 2, 1}), 3.0);
+    // NaN distances sort last.
+    EXPECT_EQ(*Qn(2.2219, true).scale(std::vector<double>{1, 2, kNaN}), 1.0 * (0.994 * 2.2219));
+
+    std::mt19937_64 gen(7);
+    std::normal_distribution<double> normal(0.0, 3.0);
+    std::uniform_int_distribution<int> small(0, 6);
+    for (int trial = 0; trial < 200; ++trial) {
+        const std::size_t n = 2 + trial % 37;
+        std::vector<double> x;
+        for (std::size_t i = 0; i < n; ++i) {
+            // Ties, signed zeros, infinities and NaN mixed in.
+            switch (small(gen)) {
+                case 0: x.push_back(static_cast<double>(small(gen))); break;
+                case 1: x.push_back(trial % 5 == 0 ? kNaN : -0.0); break;
+                case 2: x.push_back(trial % 7 == 0 ? -kInf : 0.0); break;
+                default: x.push_back(normal(gen));
+            }
+        }
+        const double expected = reference_statistic(x);
+        auto result = Qn(1.0, false).scale(x);
+        if (expected > 0.0 && std::isfinite(expected)) {
+            ASSERT_TRUE(result.ok()) << result.error().message();
+            EXPECT_EQ(*result, expected);
+        } else {
+            ASSERT_FALSE(result.ok());
+            EXPECT_TRUE(result.error() == RobustError::degenerate_scale());
+        }
+    }
+}
+
+TEST(QnTest, Failures) {
+    struct Case {
+        std::vector<double> data;
+        double consistency;
+        RobustError error;
+    };
+    const std::vector<Case> cases = {
+        {{}, 2.2219, RobustError::insufficient_data(2, 0)},
+        {{1.0}, 2.2219, RobustError::insufficient_data(2, 1)},
+        {{kNaN}, 2.2219, RobustError::insufficient_data(2, 1)},
+        {{3, 3, 3, 3, 1, 9, 10}, 2.2219, RobustError::degenerate_scale()},
+        {{4, 4}, 2.2219, RobustError::degenerate_scale()},
+        {{1, 2, 3}, 0.0, RobustError::degenerate_scale()},
+        {{1, 2, 3}, kNaN, RobustError::degenerate_scale()},
+        {{1, 2, 3}, -2.0, RobustError::degenerate_scale()},
+        {{1, kNaN}, 2.2219, RobustError::degenerate_scale()},
+        {{1, kInf}, 2.2219, RobustError::degenerate_scale()},
+    };
+    for (const auto& c : cases) {
+        auto result = Qn(c.consistency, true).scale(c.data);
+        ASSERT_FALSE(result.ok());
+        EXPECT_TRUE(result.error() == c.error) << result.error().message();
+    }
+}
+
+}  // namespace
