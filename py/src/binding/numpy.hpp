@@ -1,0 +1,74 @@
+#pragma once
+// The NumPy bridge, built without NumPy's headers: at the first array use the
+// module imports NumPy and takes its C-API table from the `_ARRAY_API` capsule;
+// only the few table slots and array fields declared in numpy.cpp are used.
+// Array arguments are borrowed read-only through a process-wide registry shared
+// with other extensions, and copied; result arrays are new C-contiguous float64
+// arrays holding a copy.
+
+#include <Eigen/Core>
+#include <string>
+
+#include "linalg.hpp"
+#include "object.hpp"
+#include "py_result.hpp"
+#include "python.hpp"
+
+namespace _tolvane_py::binding {
+
+// The table and the name of the NumPy package that holds it ("numpy._core" for
+// NumPy 2, "numpy.core" before). Obtained once; any failure on the way is the
+// internal fault "Failed to access NumPy array API capsule: ...".
+struct NumpyApi {
+    void** table;
+    std::string core_module;
+};
+const NumpyApi& numpy_api();
+
+// A shared read-only borrow of an array in the registry, ended on destruction.
+class ArrayBorrow {
+public:
+    ArrayBorrow() noexcept = default;
+    explicit ArrayBorrow(PyObject* array);  // takes the borrow (faults on conflict)
+    ArrayBorrow(ArrayBorrow&& other) noexcept = default;
+    ArrayBorrow& operator=(ArrayBorrow&& other) noexcept;
+    ~ArrayBorrow();
+
+private:
+    void end() noexcept;
+    Ref array_;
+};
+
+// Array arguments: the copy, plus the borrow that lasts as long as the value.
+struct VectorArg {
+    brimsel_core::Vector value;
+    ArrayBorrow borrow;
+};
+struct MatrixArg {
+    brimsel_core::Matrix value;
+    ArrayBorrow borrow;
+};
+
+// A NumPy array (or subclass) of native float64 with exactly 1 / 2 dimensions.
+PyResult<VectorArg> vector_arg(PyObject* object);
+PyResult<MatrixArg> matrix_arg(PyObject* object);
+
+// A new C-contiguous float64 array of the given shape; `data` receives its buffer.
+Ref new_float64_array(int ndim, const Py_ssize_t* shape, double** data);
+
+// Results: new float64 arrays holding a copy, always C-contiguous (library
+// matrices are column-major, so a matrix is copied into row-major order).
+Ref py_array(const Eigen::Ref<const brimsel_core::Vector>& vector);
+
+template <class Derived>
+Ref py_matrix(const Eigen::DenseBase<Derived>& matrix) {
+    const Py_ssize_t shape[2] = {static_cast<Py_ssize_t>(matrix.rows()), static_cast<Py_ssize_t>(matrix.cols())};
+    double* data = nullptr;
+    Ref array = new_float64_array(2, shape, &data);
+    if (matrix.size() > 0)
+        Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(
+            data, matrix.rows(), matrix.cols()) = matrix;
+    return array;
+}
+
+}  // namespace _tolvane_py::binding
