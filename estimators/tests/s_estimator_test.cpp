@@ -11,7 +11,9 @@
 
 #include "regression_reference_data.hpp"
 #include "rho/rho.hpp"
+#include "regression/subsample.hpp"
 #include "scale/s_scale.hpp"
+#include "wls/weighted_least_squares.hpp"
 
 namespace {
 
@@ -20,6 +22,7 @@ using brimsel_core::Matrix;
 using brimsel_core::RobustError;
 using brimsel_core::Vector;
 namespace rho = brimsel_core::rho;
+namespace subsample = brimsel::regression::subsample;
 using Tukey = rho::TukeyBiweight;
 
 constexpr std::uint64_t kSeed = 4200029933u;  // the library's default S seed
@@ -132,6 +135,40 @@ TEST(SEstimatorTest, RecordHoldsTheMScaleOfItsResidualsAndTheLossWeights) {
     EXPECT_EQ(fit->scale, *own.scale(std::span<const double>(r.data(), r.size())));
     for (int i = 0; i < 21; ++i) EXPECT_EQ(fit->weights(i), est.loss.weight(r(i) / fit->scale));
     EXPECT_EQ(fit->loss->tuning(), 1.547);
+}
+
+// The fit must reproduce, bit for bit, the engine run with the objective and
+// step written plainly from their definitions.
+TEST(SEstimatorTest, AgreesWithTheEngineOverThePlainObjectiveAndStep) {
+    const auto d = reference_data::stackloss();
+    const Tukey loss(1.547);
+    // Too few M-scale iterations fail every start; 35 leave some failing.
+    for (std::uint64_t max_iter : {1u, 35u, 100u}) {
+        const auto est = s_estimator(loss, *loss.rho_sup() * 0.5, 60, max_iter);
+        const brimsel_core::scale::SScale<Tukey> mscale(loss, est.delta, est.tol, max_iter);
+        auto objective = [&](const Vector& b) -> brimsel_core::Result<double> {
+            const Vector r = d.y - d.x * b;
+            return mscale.scale(std::span<const double>(r.data(), r.size()));
+        };
+        auto step = [&](const Vector& b) -> brimsel_core::Result<Vector> {
+            const Vector r = d.y - d.x * b;
+            BRIMSEL_TRY(const double s, mscale.scale(std::span<const double>(r.data(), r.size())));
+            Vector w(r.size());
+            for (Eigen::Index i = 0; i < r.size(); ++i) w(i) = loss.weight(r(i) / s);
+            return brimsel::wls::weighted_least_squares(d.x, d.y, w);
+        };
+        const subsample::ResampleConfig config{est.tol, max_iter, 60, 5, 2};
+        const auto reference = subsample::fast_resample(d.x, d.y, kSeed, config, objective, step);
+        const auto fit = est.fit_from_seed(d.x, d.y, kSeed);
+        if (max_iter == 1) {
+            EXPECT_EQ(fit.error(), RobustError::subsample_failed());
+            EXPECT_EQ(reference.error(), RobustError::subsample_failed());
+            continue;
+        }
+        ASSERT_TRUE(fit.ok() && reference.ok()) << max_iter;
+        EXPECT_EQ(fit->coefficients, reference->coefficients) << max_iter;
+        EXPECT_EQ(fit->scale, reference->objective) << max_iter;
+    }
 }
 
 TEST(SEstimatorTest, EqualSeedsGiveEqualFits) {
