@@ -2,9 +2,10 @@
 
 namespace brimsel_core::scale {
 
-// The error function with the musl C library's algorithm (fdlibm's rational
-// approximations), bit for bit, so that results do not depend on the host
-// C library: glibc's erf differs from it in the last bit at some arguments.
+// The error function by the musl C library's algorithm (fdlibm's rational
+// approximations), written out here because glibc's erf takes other paths and
+// differs from it in the last bit at some arguments. The tail uses the C
+// library's exp, as every other exponential of the library does.
 double erf(double x);
 
 }  // namespace brimsel_core::scale
