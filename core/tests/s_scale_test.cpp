@@ -53,6 +53,39 @@ TEST(MedianTest, SortsInPlaceByTotalOrder) {
     EXPECT_THROW(median(empty), InternalFault);
 }
 
+TEST(MedianTest, SelectionGivesTheSortedMedianBitForBit) {
+    using brimsel_core::scale::select_median;
+    const std::vector<std::vector<double>> samples = {
+        {3, 1, 2},
+        {4, 1, 3, 2},
+        {kNaN, 1, -kNaN},
+        {0.0, -0.0, -0.0},
+        {0.0, -0.0},
+        {kInf, -kInf},
+        {5, 5, 5, 1, 1, 9, kNaN, -0.0, 0.0, 2, 2, -kInf},
+        {7.5},
+    };
+    for (const auto& sample : samples) {
+        std::vector<double> sorted = sample;
+        std::vector<double> selected = sample;
+        EXPECT_EQ(bits(select_median(selected)), bits(median(sorted)));
+    }
+    // A longer pseudo-random sample with many ties.
+    std::vector<double> long_sample;
+    std::uint64_t state = 12345;
+    for (int i = 0; i < 1001; ++i) {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        long_sample.push_back(static_cast<double>((state >> 33) % 97) - 48.0);
+    }
+    for (std::size_t n : {1000u, 1001u}) {
+        std::vector<double> sorted(long_sample.begin(), long_sample.begin() + n);
+        std::vector<double> selected = sorted;
+        EXPECT_EQ(bits(select_median(selected)), bits(median(sorted)));
+    }
+    std::vector<double> empty;
+    EXPECT_THROW(select_median(empty), InternalFault);
+}
+
 const std::vector<double> kSample = {2.1, -0.4, 3.3, 1.7, 0.2, 5.9, 1.1, -1.8, 2.6, 0.9, 14.0, 1.4, 4.4};
 
 template <class L>

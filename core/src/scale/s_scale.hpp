@@ -20,6 +20,10 @@ namespace brimsel_core::scale {
 // one value.
 double median(std::span<double> values);
 
+// The same value as `median`, found by selection: `values` is left only
+// partially ordered. For the hot paths that need the median and not the order.
+double select_median(std::span<double> values);
+
 template <class L>
 struct SScale final : ScaleEstimator {
     L loss;
@@ -36,9 +40,9 @@ struct SScale final : ScaleEstimator {
         if (n == 0) return RobustError::insufficient_data(1, 0);
 
         std::vector<double> work(data.begin(), data.end());
-        const double centre = median(work);
+        const double centre = select_median(work);
         for (std::size_t i = 0; i < n; ++i) work[i] = std::fabs(data[i] - centre);
-        double s = 1.482602218505602 * median(work);
+        double s = 1.482602218505602 * select_median(work);
         if (!is_positive(s)) return RobustError::degenerate_scale();
 
         const double count = static_cast<double>(n);
