@@ -1,0 +1,126 @@
+"""Class-level behaviour shared by every class: names, no constructor,
+immutability, no weak references, no pickling or copying, no subclassing,
+identity equality, docstrings and text signatures."""
+
+import copy
+import gc
+import pickle
+import sys
+import weakref
+
+import pytest
+
+LOSS_DOC = (
+    "A robust loss function `ρ`, together with the quantities derived from it: its\n"
+    "score `ψ = ρ'`, IRLS weight `w(r) = ψ(r)/r`, and the influence-function /\n"
+    "efficiency / variance theory.\n\n"
+    "Construct one with a factory: :func:`huber`, :func:`tukey`, :func:`l1`, … (or\n"
+    "their capitalised aliases ``Huber``, ``Tukey`` …)."
+)
+SCALE_DOC = (
+    "A robust scale estimator: given a sample, return a Gaussian-consistent\n"
+    "estimate of its spread `s` (used to standardise residuals as `r/s`).\n\n"
+    "Construct one with a factory: :func:`mad`, :func:`qn`, :func:`sn`,\n"
+    ":func:`huber_proposal2` (or the aliases ``Mad``, ``Qn``, ``Sn`` …)."
+)
+
+# class name, factory of an instance, docstring, an attribute the class has
+CLASSES = [
+    ("Loss", lambda m: m.huber(), LOSS_DOC, "name"),
+    ("ScaleEstimator", lambda m: m.mad(), SCALE_DOC, "scale"),
+]
+IDS = [case[0] for case in CLASSES]
+
+
+@pytest.mark.parametrize("name, make, doc, attribute", CLASSES, ids=IDS)
+def test_names_and_docstring(m, name, make, doc, attribute):
+    cls = getattr(m, name)
+    assert cls.__module__ == "tolvane_py"
+    assert cls.__name__ == name
+    assert cls.__qualname__ == name
+    assert cls.__bases__ == (object,)
+    assert cls.__doc__ == doc
+    assert cls.__text_signature__ is None
+    assert type(make(m)) is cls
+
+
+@pytest.mark.parametrize("name, make, doc, attribute", CLASSES, ids=IDS)
+def test_no_constructor(m, name, make, doc, attribute):
+    cls = getattr(m, name)
+    message = f"No constructor defined for {name}"
+    for call in (lambda: cls(), lambda: cls(1, 2, key=3), lambda: cls.__new__(cls)):
+        with pytest.raises(TypeError) as info:
+            call()
+        assert str(info.value) == message
+
+
+@pytest.mark.parametrize("name, make, doc, attribute", CLASSES, ids=IDS)
+def test_instances_are_sealed(m, name, make, doc, attribute):
+    cls = getattr(m, name)
+    instance = make(m)
+    with pytest.raises(AttributeError):
+        instance.new_attribute = 1
+    with pytest.raises(AttributeError):
+        setattr(instance, attribute, 1)
+    with pytest.raises(AttributeError):
+        delattr(instance, attribute)
+    assert not hasattr(instance, "__dict__")
+    with pytest.raises(TypeError):
+        weakref.ref(instance)
+    assert not gc.is_tracked(instance)
+    # The class object itself accepts attributes, as any heap type does.
+    cls.extra_attribute = 1
+    try:
+        assert cls.extra_attribute == 1
+    finally:
+        del cls.extra_attribute
+
+
+@pytest.mark.parametrize("name, make, doc, attribute", CLASSES, ids=IDS)
+def test_no_pickling_or_copying(m, name, make, doc, attribute):
+    instance = make(m)
+    for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
+        with pytest.raises(TypeError):
+            pickle.dumps(instance, protocol=protocol)
+    with pytest.raises(TypeError):
+        copy.copy(instance)
+    with pytest.raises(TypeError):
+        copy.deepcopy(instance)
+
+
+@pytest.mark.parametrize("name, make, doc, attribute", CLASSES, ids=IDS)
+def test_no_subclassing(m, name, make, doc, attribute):
+    cls = getattr(m, name)
+    with pytest.raises(TypeError):
+        type("Derived", (cls,), {})
+
+
+def test_identity_equality_and_hash(m):
+    a, b = m.huber(), m.huber()
+    assert a != b and not (a == b)
+    assert a == a
+    assert hash(a) != hash(b) or a is not b
+    assert len({a, b, a}) == 2
+    s = m.mad()
+    assert {s: 1}[s] == 1
+
+
+def test_descriptors_check_their_receiver(m):
+    # The interpreter's own descriptor checks run before any body.
+    with pytest.raises(TypeError):
+        m.Loss.rho(m.mad(), 1.0)
+    with pytest.raises(TypeError):
+        m.Loss.__dict__["tuning"].__get__(m.mad())
+    with pytest.raises(TypeError):
+        m.ScaleEstimator.scale(m.huber(), [1.0])
+
+
+def test_instances_release_their_class_reference(m):
+    cls = m.Loss
+    before = sys.getrefcount(cls)
+    losses = [m.hampel() for _ in range(1000)]
+    during = sys.getrefcount(cls)
+    del losses
+    after = sys.getrefcount(cls)
+    assert during >= before + 1000
+    assert after == before
