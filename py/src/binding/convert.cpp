@@ -9,8 +9,12 @@
 namespace _tolvane_py::binding {
 
 PendingError conversion_error(PyObject* object, std::string_view target) {
-    return PendingError::type_error("'" + type_qualname(object) + "' object cannot be converted to '" +
-                                    std::string(target) + "'");
+    std::string message = "'";
+    message += type_qualname(object);
+    message += "' object cannot be converted to '";
+    message += target;
+    message += '\'';
+    return PendingError::type_error(std::move(message));
 }
 
 PyResult<double> float_arg(PyObject* object) {
