@@ -81,8 +81,8 @@ def _overcommit_always():
 
 @pytest.mark.skipif(_overcommit_always(), reason="the kernel may grant the allocation and then thrash")
 def test_allocation_failure_is_a_memory_error(m):
-    # Qn keeps all n(n-1)/2 pairwise distances: 3e5 values would need ~360 GB,
-    # which the allocator refuses at once.
+    # Qn keeps all n(n-1)/2 pairwise distances: 2e6 values would need ~16 TB,
+    # which the allocator refuses at once (unless the kernel overcommits always).
     with pytest.raises(MemoryError):
-        m.qn().scale(range(300_000))
+        m.qn().scale(range(2_000_000))
     assert m.qn().scale([1.0, 2.0, 4.0]) > 0
