@@ -5,7 +5,8 @@
 // instances hold the record inline after the object header.
 //
 // Records are immutable once wrapped, except that a record type declaring
-// `static constexpr bool kThreadBound = true;` is bound to the thread that
+// `static constexpr bool kThreadBound = true;` (and its full path as
+// `static constexpr const char* kBindingType`) is bound to the thread that
 // created the instance: use from another thread is an internal fault, release
 // on another thread leaks the record rather than touching it there.
 
@@ -31,7 +32,10 @@
 namespace _tolvane_py::binding {
 
 template <class Record>
-concept ThreadBoundRecord = requires { requires Record::kThreadBound; };
+concept ThreadBoundRecord = requires {
+    requires Record::kThreadBound;
+    { Record::kBindingType } -> std::convertible_to<const char*>;
+};
 
 template <class Record>
 struct Instance {
