@@ -117,6 +117,8 @@ void report_unsendable_drop(const char* binding_type) noexcept;
 template <class Record>
 constexpr InstanceLayout instance_layout() {
     static_assert(std::is_nothrow_move_constructible_v<Record>);
+    static_assert(!requires { Record::kThreadBound; } || ThreadBoundRecord<Record>,
+                  "a thread-bound record also declares kBindingType");
     return {sizeof(Instance<Record>), &dealloc_instance<Record>};
 }
 
