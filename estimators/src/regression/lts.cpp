@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <span>
 #include <utility>
 
@@ -79,9 +78,7 @@ private:
 
     // Bitwise, so that a hit reproduces the trimmed set exactly.
     bool is_last(const Vector& beta) const {
-        return has_last_ && beta.size() == last_beta_.size() &&
-               std::memcmp(beta.data(), last_beta_.data(),
-                           static_cast<std::size_t>(beta.size()) * sizeof(double)) == 0;
+        return has_last_ && same_bits(beta, last_beta_);
     }
 
     const Matrix& x_;

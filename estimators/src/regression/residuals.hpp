@@ -3,6 +3,8 @@
 // through here, so the product and the difference are formed the same way
 // wherever a fit, an objective or a step needs them.
 
+#include <cstring>
+
 #include "linalg.hpp"
 
 namespace brimsel::regression {
@@ -22,6 +24,14 @@ inline brimsel_core::Vector residuals(const brimsel_core::Matrix& x,
     brimsel_core::Vector out;
     residuals_into(x, y, beta, out);
     return out;
+}
+
+// Bit-for-bit equality of two coefficient vectors: the objective and step
+// objects of the resampling search reuse their last residuals only when the
+// coefficients are exactly those they were computed from.
+inline bool same_bits(const brimsel_core::Vector& a, const brimsel_core::Vector& b) {
+    return a.size() == b.size() &&
+           std::memcmp(a.data(), b.data(), static_cast<std::size_t>(a.size()) * sizeof(double)) == 0;
 }
 
 }  // namespace brimsel::regression

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <span>
 #include <utility>
@@ -75,9 +74,7 @@ private:
 
     // Bitwise, so that a cache hit reproduces the residuals exactly.
     bool is_last(const Vector& beta) const {
-        return has_last_ && beta.size() == last_beta_.size() &&
-               std::memcmp(beta.data(), last_beta_.data(),
-                           static_cast<std::size_t>(beta.size()) * sizeof(double)) == 0;
+        return has_last_ && same_bits(beta, last_beta_);
     }
 
     const Matrix& x_;
