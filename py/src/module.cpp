@@ -10,7 +10,9 @@
 #include "binding/module.hpp"
 #include "datasets/dataset_functions.hpp"
 #include "error/robust_error.hpp"
+#include "location/location.hpp"
 #include "loss/loss.hpp"
+#include "regression/regression.hpp"
 #include "scale/py_scale.hpp"
 
 namespace _tolvane_py {
@@ -30,10 +32,16 @@ namespace {
 const binding::ClassSpec* const kClasses[] = {
     &loss::kLossClass,
     &scale::kScaleClass,
-    // LocationFit, HodgesLehmannFit,
-    // RegressionFit, LtsFit, TheilSenFit,
+    &location::kLocationFitClass,
+    &location::kHodgesLehmannFitClass,
+    &regression::kRegressionFitClass,
+    &regression::kLtsFitClass,
+    &regression::kTheilSenFitClass,
     // (multivariate result classes),
-    // MEstimator, SEstimator, MMEstimator, Lts,
+    &regression::kMEstimatorClass,
+    &regression::kSEstimatorClass,
+    &regression::kMMEstimatorClass,
+    &regression::kLtsClass,
     // (multivariate estimator classes)
 };
 
@@ -41,8 +49,8 @@ using FunctionGroup = std::span<PyMethodDef> (*)();
 const FunctionGroup kFunctionGroups[] = {
     &loss::loss_functions,    // least_squares ... hampel, gaussian_efficiency, asymptotic_variance, breakdown_point
     &scale::scale_functions,  // mad, qn, sn, huber_proposal2
-    // location functions: m_location, trimmed_mean, winsorized_mean, hodges_lehmann
-    // theil_sen
+    &location::location_functions,  // m_location, trimmed_mean, winsorized_mean, hodges_lehmann
+    &regression::regression_functions,  // theil_sen
     // (multivariate functions)
 };
 
