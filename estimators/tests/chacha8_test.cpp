@@ -78,6 +78,15 @@ TEST(ChaCha8, DrawsOnKnownWords) {
         {"bound 2^32 uses a double word", std::uint64_t{1} << 32, false, 0xd6405f89, 2},
         {"rejection bound 3", 3, true, 0, 1},
         {"rejection bound 2^32 uses a double word", std::uint64_t{1} << 32, true, 0xd6405f89, 2},
+        // 64-bit bounds: lo exceeds 2^64 - r, so a second double word is drawn.
+        {"bound 2^64-1, extra double word, no carry", 0xFFFF'FFFF'FFFF'FFFFull, false,
+         0xd6405f89'2fef003dull, 4},
+        {"64-bit bound, extra double word carries", 0x1'd581'8a6b'd4deull, false,
+         0x1'88f0'594f'6b81ull, 4},
+        // u = 2^31 - 1: the first four words fall below it and are drawn again.
+        {"rejection bound 2^31+1 rejects four words", 0x8000'0001ull, true, 0x61874216, 5},
+        {"64-bit rejection rejects the first double word", 0x85d4'689c'38aa'a9f1ull, true,
+         0x5480'dc76'd262'e316ull, 4},
     };
     for (const auto& c : cases) {
         ChaCha8Stream g(kZeroKey);
