@@ -82,6 +82,17 @@ TEST(MEstimatorTest, HuberFitSolvesItsEstimatingEquationAndResistsOutliers) {
     EXPECT_NEAR(fit->scale, *Mad(kMadConsistency).scale(start), 1e-12);
 }
 
+TEST(MEstimatorTest, ZeroCoefficientsStillConverge) {
+    // y is orthogonal to the single column, so the start and every step are
+    // β = 0 exactly; the relative change is 0 / (0 + 1e-12), not 0 / 0.
+    const Matrix x = (Matrix(3, 1) << 1.0, 0.0, 0.0).finished();
+    const Vector y = (Vector(3) << 0.0, 3.0, 5.0).finished();
+    const auto fit = m_estimator(rho::LeastSquares{}, 0.0, 1).fit(x, y);
+    ASSERT_TRUE(fit.ok()) << fit.error().message();
+    EXPECT_EQ(fit->coefficients(0), 0.0);
+    EXPECT_EQ(fit->residuals, y);
+}
+
 TEST(MEstimatorTest, IterationLimits) {
     const Line d = contaminated_line();
     const rho::TukeyBiweight tukey(4.685);
