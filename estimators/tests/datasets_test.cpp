@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "fault.hpp"
+#include "regression_reference_data.hpp"
 
 namespace {
 
@@ -66,6 +67,19 @@ TEST(Datasets, StarsCyg) {
     EXPECT_EQ(d.y[46], 4.5);
     EXPECT_NEAR(d.x.sum(), 202.57, 1e-11);
     EXPECT_NEAR(d.y.sum(), 235.57, 1e-11);
+}
+
+// Every value, against the copies the regression tests were written from
+// (which carry an intercept column first).
+TEST(Datasets, TablesMatchTheReferenceCopies) {
+    const auto stack = ds::stackloss();
+    const auto stack_ref = reference_data::stackloss();
+    EXPECT_EQ(stack.x, stack_ref.x.rightCols(3));
+    EXPECT_EQ(stack.y, stack_ref.y);
+    const auto stars = ds::stars_cyg();
+    const auto stars_ref = reference_data::stars_cyg();
+    EXPECT_EQ(stars.x, stars_ref.x.rightCols(1));
+    EXPECT_EQ(stars.y, stars_ref.y);
 }
 
 TEST(Datasets, EachCallReturnsNewArrays) {
