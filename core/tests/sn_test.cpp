@@ -68,7 +68,7 @@ TEST(SnTest, SmallSampleFactors) {
         EXPECT_EQ(*Sn(c, true).scale(x), reference_statistic(x) * (f * c));
         EXPECT_EQ(*Sn(c, false).scale(x), reference_statistic(x) * c);
     }
-    // The text's own examples for n = 10 and 11.
+    // n = 10 takes the factor 1, n = 11 the factor 11/10.1.
     std::vector<double> x10 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     EXPECT_EQ(*Sn(c, true).scale(x10), reference_statistic(x10) * (1.0 * c));
     x10.push_back(11);
