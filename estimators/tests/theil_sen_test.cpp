@@ -42,8 +42,9 @@ TEST(TheilSen, Examples) {
 }
 
 TEST(TheilSen, NaNDifferenceKeepsANaNSlope) {
-    // inf - inf is NaN, not zero: that pair is kept, and its NaN slope sorts
-    // last, leaving the median at -0 of the two slopes against x = 0.
+    // inf - inf is NaN, not zero: that pair is kept. Its NaN slope (the
+    // x86-64 default NaN, sign bit set) sorts first, and the middle of the
+    // three slopes is one of the two -0 slopes against x = 0.
     const std::vector<double> x = {kInf, kInf, 0};
     const std::vector<double> y = {1, 2, 3};
     const auto got = theil_sen(x, y);
