@@ -64,6 +64,16 @@ TEST(MMEstimatorTest, KeepsTheSStageScaleAndBreakdownAndTheMStepLoss) {
         score += Tukey(4.685).psi(fit->residuals(i) / fit->scale) * d.x.row(i).transpose();
     EXPECT_LT(score.norm(), 1e-6);
 
+    // The S stage runs with its own seed field, whatever it is.
+    auto reseeded = mm(100, 5);
+    reseeded.s_stage.seed = 11;
+    const auto s_default = mm(100, 5).s_stage.fit_from_seed(d.x, d.y, kSeed);
+    const auto s_11 = reseeded.s_stage.fit_from_seed(d.x, d.y, 11);
+    const auto fit_11 = reseeded.fit(d.x, d.y);
+    ASSERT_TRUE(s_default.ok() && s_11.ok() && fit_11.ok());
+    ASSERT_NE(std::bit_cast<std::uint64_t>(s_11->scale), std::bit_cast<std::uint64_t>(s_default->scale));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(fit_11->scale), std::bit_cast<std::uint64_t>(s_11->scale));
+
     const auto again = est.fit(d.x, d.y);
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(again->coefficients, fit->coefficients);

@@ -144,7 +144,9 @@ TEST(SEstimatorTest, AgreesWithTheEngineOverThePlainObjectiveAndStep) {
     const Tukey loss(1.547);
     // Too few M-scale iterations fail every start; 35 leave some failing.
     for (std::uint64_t max_iter : {1u, 35u, 100u}) {
-        const auto est = s_estimator(loss, *loss.rho_sup() * 0.5, 60, max_iter);
+        auto est = s_estimator(loss, *loss.rho_sup() * 0.5, 60, max_iter);
+        // The seed argument drives the draws, not the record's own seed.
+        est.seed = 1;
         const brimsel_core::scale::SScale<Tukey> mscale(loss, est.delta, est.tol, max_iter);
         auto objective = [&](const Vector& b) -> brimsel_core::Result<double> {
             const Vector r = d.y - d.x * b;
