@@ -33,6 +33,34 @@ def _exercise_heavy(m, keep):
     loss.influence(2.0), loss.gaussian_efficiency(), loss.asymptotic_variance()
     m.gaussian_efficiency(loss), m.asymptotic_variance(loss=loss)
     m.datasets.stackloss(), m.datasets.stars_cyg()
+    _exercise_regression(m, keep)
+
+
+def _exercise_regression(m, keep):
+    # Loose settings and few subsamples keep each resampling fit near a
+    # millisecond; the MM fit, whose S stage settings are fixed, gets fewer rows.
+    x, y, short_y, y32 = keep["x"], keep["y"], keep["short_y"], keep["y32"]
+    for estimator in (m.MEstimator(loss, keep["scale"]) for loss in (None, keep["loss"])):
+        estimator.fit(x, y)
+    for fit in (m.MEstimator().fit(x, y), m.SEstimator(n_subsamples=5, tol=1e-4, max_iter=30).fit(x, y),
+                m.MMEstimator(n_subsamples=5).fit(x=x[:40], y=y[:40])):
+        fit.coefficients, fit.residuals, fit.weights, fit.scale, fit.breakdown_point, repr(fit)
+        fit.gaussian_efficiency(), fit.asymptotic_variance(), fit.influence(1.0), fit.coef_covariance(x)
+        _expect(TypeError, fit.influence, "x")
+        _expect(TypeError, fit.coef_covariance, y)
+    lts = m.Lts(n_subsamples=5, seed=7).fit(x, y)
+    lts.coefficients, lts.residuals, lts.subset, lts.objective, lts.coverage, lts.breakdown_point, repr(lts)
+    _expect(NotImplementedError, lts.gaussian_efficiency)
+    # Library errors after both arrays are borrowed, and refused arrays.
+    _expect(m.RobustError, m.SEstimator("huber").fit, x, y)
+    _expect(m.RobustError, m.SEstimator(delta=0.0).fit, x, y)
+    _expect(m.RobustError, m.MMEstimator("l1").fit, x, y)
+    _expect(m.RobustError, m.Lts(coverage=1.5).fit, x, y)
+    _expect(m.RobustError, m.MEstimator().fit, x, short_y)
+    _expect(m.RobustError, m.MEstimator(max_iter=0).fit, x, y)
+    _expect(TypeError, m.Lts().fit, x, y32)
+    _expect(TypeError, m.MEstimator().fit, keep["sample"], y)
+    _expect(TypeError, m.SEstimator().fit, x)
 
 
 def _exercise(m, keep):
@@ -68,6 +96,44 @@ def _exercise(m, keep):
     _expect(m.RobustError, m.qn().scale, [1.0])
     _expect(m.RobustError, m.huber_proposal2(-1.0).scale, sample)
     _expect(AttributeError, setattr, loss, "tuning", 1.0)
+    _exercise_location(m, keep)
+
+
+def _exercise_location(m, keep):
+    loss, scale, sample, bad_float = keep["loss"], keep["scale"], keep["sample"], keep["bad_float"]
+    for fit in (m.m_location(sample), m.m_location(sample, "tukey", "qn"),
+                m.m_location(sample, loss, scale, tol=1e-6, max_iter=50)):
+        fit.estimate, fit.scale, fit.iters, repr(fit)
+    m.trimmed_mean(sample, 0.2), m.winsorized_mean(data=sample, alpha=0.2)
+    hl = m.hodges_lehmann(sample)
+    hl.estimate, hl.gaussian_efficiency(), hl.breakdown_point(), repr(hl)
+    line = m.theil_sen(sample, sample)
+    line.slope, line.intercept, line.predict(2.0), line.breakdown_point(), repr(line)
+    _expect(NotImplementedError, line.gaussian_efficiency)
+    # Constructors, with and without names and optional values.
+    m.MEstimator(loss, scale, tol=1e-6), m.MEstimator("cauchy", "sn")
+    m.SEstimator("tukey", delta=0.2, seed=5), m.MMEstimator(None, "welsch", seed=None)
+    m.Lts(coverage=0.75, seed=2**64 - 1, n_subsamples=10)
+    # Error paths: library errors, conversions, names, parsing, refusals.
+    _expect(m.RobustError, m.m_location, [])
+    _expect(m.RobustError, m.m_location, sample, max_iter=0)
+    _expect(m.RobustError, m.trimmed_mean, sample, 0.5)
+    _expect(m.RobustError, m.hodges_lehmann, [])
+    _expect(m.RobustError, m.theil_sen, [1.0], [1.0, 2.0])
+    _expect(ValueError, m.m_location, sample, "nope")
+    _expect(ValueError, m.m_location, sample, scale=" mad")
+    _expect(TypeError, m.m_location, sample, 3)
+    _expect(TypeError, m.m_location, "abc")
+    _expect(TypeError, m.m_location, sample, tol=bad_float)
+    _expect(OverflowError, m.m_location, sample, max_iter=-1)
+    _expect(TypeError, m.theil_sen, "ab", sample)
+    _expect(TypeError, m.MEstimator, j=1)
+    _expect(TypeError, m.MEstimator, tol=bad_float)
+    _expect(OverflowError, m.SEstimator, seed=-1)
+    _expect(TypeError, m.Lts, n_subsamples=2.0)
+    _expect(TypeError, m.MMEstimator, 5)
+    _expect(TypeError, m.LocationFit)
+    _expect(TypeError, hl.breakdown_point, 1)
 
 
 def _rss_bytes():
@@ -78,13 +144,25 @@ def _rss_bytes():
 @pytest.mark.parametrize("exercise, passes", [(_exercise, 4000), (_exercise_heavy, 400)],
                          ids=["light calls", "heavy calls"])
 def test_repeated_calls_leak_nothing(m, exercise, passes):
+    # Large enough that one leaked residual vector per heavy pass (2.4 KB) shows in
+    # the resident memory.
+    rng = np.random.default_rng(5)
+    x = np.column_stack([np.ones(300), rng.normal(size=(300, 3))])
+    y = x @ np.array([1.0, 2.0, -1.0, 0.5]) + rng.standard_t(3, size=300)
     keep = {
         "loss": m.tukey(),
         "scale": m.mad(),
         "sample": [1.0, 2.0, 3.0, 4.0, 100.0],
         "bad_float": _FloatFailsWithCause(),
+        "x": x,
+        "y": y,
+        "short_y": y[:-1],
+        "y32": y.astype(np.float32),
     }
     watched = list(keep.values()) + [m.Loss, m.ScaleEstimator, m.RobustError, m.huber, m.datasets]
+    watched += [getattr(m, name) for name in (
+        "LocationFit", "HodgesLehmannFit", "RegressionFit", "LtsFit", "TheilSenFit",
+        "MEstimator", "SEstimator", "MMEstimator", "Lts", "m_location", "theil_sen")]
 
     for _ in range(passes // 10):  # warm-up: caches, free lists, the NumPy table
         exercise(m, keep)

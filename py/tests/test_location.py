@@ -2,8 +2,10 @@
 hodges_lehmann, and their result classes LocationFit and HodgesLehmannFit."""
 
 import math
+import operator
 import struct
 
+import numpy as np
 import pytest
 
 SAMPLE = [1.0, 2.0, 3.0, 4.0, 100.0]  # median 3, MAD 1
@@ -270,3 +272,34 @@ def test_getters_return_python_values(m):
     fit = m.m_location(SKEWED)
     assert type(fit.estimate) is float and type(fit.scale) is float and type(fit.iters) is int
     assert type(m.hodges_lehmann([1.0]).estimate) is float
+
+
+class _Index:
+    def __init__(self, value):
+        self.value = value
+
+    def __index__(self):
+        return self.value
+
+
+@pytest.mark.parametrize("max_iter, shown", [
+    (1, "1"), (True, "1"), (np.uint64(2), "2"), (np.int8(3), "3"), (_Index(4), "4"),
+])
+def test_max_iter_counts(m, max_iter, shown):
+    # SKEWED needs six steps, so a smaller limit shows the converted count.
+    message = _robust_error(m, m.m_location, SKEWED, max_iter=max_iter)
+    assert message == f"solver did not converge within {shown} iterations"
+
+
+def test_max_iter_count_limits(m):
+    assert m.m_location(SKEWED, max_iter=2**64 - 1).iters == m.m_location(SKEWED).iters
+    for value in (-1, 2**64, _Index(-1)):
+        with pytest.raises(OverflowError) as info:
+            m.m_location(SKEWED, max_iter=value)
+        assert type(info.value) is OverflowError
+        assert not str(info.value).startswith("argument")
+    with pytest.raises(TypeError) as info:
+        m.m_location(SKEWED, max_iter=2.0)
+    with pytest.raises(TypeError) as reference:
+        operator.index(2.0)
+    assert str(info.value) == "argument 'max_iter': " + str(reference.value)
