@@ -37,7 +37,8 @@ PyResult<Ref> new_body(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     PY_TRY(dispatch::AnyLoss loss_function, loss::coerce_loss(parsed.object(0), brimsel_core::rho::Huber(1.345)));
     PY_TRY(dispatch::AnyScale scale_estimator,
            scale::coerce_scale(parsed.object(1), brimsel_core::scale::Mad(brimsel_core::scale::kMadConsistency)));
-    return binding::new_instance(type, MEstimator{std::move(scale_estimator), std::move(loss_function), tol, max_iter});
+    return binding::new_instance(
+        type, MEstimator{std::move(scale_estimator), std::move(loss_function), tol, max_iter});
 }
 
 PyResult<Ref> fit_body(const MEstimator& self, const Args& args) {

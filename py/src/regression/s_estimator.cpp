@@ -39,7 +39,8 @@ PyResult<Ref> new_body(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
     PY_TRY(std::uint64_t max_iter, parsed.get_or(5, binding::count_arg, std::uint64_t{100}));
     PY_TRY(dispatch::AnyLoss loss_function,
            loss::coerce_loss(parsed.object(0), brimsel_core::rho::TukeyBiweight(1.547)));
-    return binding::new_instance(type, SEstimator{delta, seed, std::move(loss_function), n_subsamples, tol, max_iter});
+    return binding::new_instance(
+        type, SEstimator{delta, seed, std::move(loss_function), n_subsamples, tol, max_iter});
 }
 
 PyResult<Ref> fit_body(const SEstimator& self, const Args& args) {
