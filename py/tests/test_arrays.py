@@ -232,3 +232,29 @@ def test_borrow_of_x_ends_when_y_conflicts(m, problem, registry):
         _panics(lambda: m.SEstimator().fit(x, y))
     with _Exclusive(registry, x):
         pass
+
+
+def test_unreadable_registry_is_a_panic(run_python):
+    # A fault caused by a failed interpreter call must still raise PanicException,
+    # not the interpreter's own error left pending underneath it.
+    result = run_python(
+        """
+        import numpy as np
+        import _tolvane_py
+        major = int(np.__version__.split(".")[0])
+        multiarray = np._core.multiarray if major >= 2 else np.core.multiarray
+
+        def refuse(name):
+            raise RuntimeError("refused " + name)
+
+        multiarray.__getattr__ = refuse
+        try:
+            _tolvane_py.MEstimator().fit(np.eye(3), np.ones(3))
+        except BaseException as error:
+            print(type(error).__name__, error.args[0])
+        """
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.strip() == (
+        "PanicException cannot read the array borrow registry: RuntimeError: refused _tolvane_borrow_registry_v1"
+    )

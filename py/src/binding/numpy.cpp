@@ -42,13 +42,18 @@ using EquivTypes = unsigned char (*)(void*, void*);
 
 ArrayFields* fields(PyObject* array) { return reinterpret_cast<ArrayFields*>(array); }
 
-[[noreturn]] void capsule_fault(const std::string& detail) {
-    std::string message = "Failed to access NumPy array API capsule: " + detail;
+// A fault caused by a failed interpreter call: the interpreter's error joins
+// the message and is cleared, so that PanicException, not that error, is raised.
+[[noreturn]] void fault_with_python_error(std::string message) {
     if (PyErr_Occurred()) {
         Ref exception = PendingError::fetch().materialise();
         message += ": " + type_qualname(exception.get()) + ": " + str_of(exception.get(), "");
     }
     brimsel_core::fault(std::move(message));
+}
+
+[[noreturn]] void capsule_fault(const std::string& detail) {
+    fault_with_python_error("Failed to access NumPy array API capsule: " + detail);
 }
 
 Ref import_or_fault(const std::string& name) {
@@ -164,7 +169,7 @@ const BorrowRegistry& borrow_registry() {
     Ref existing = Ref::steal(PyObject_GetAttrString(module.get(), kRegistryAttribute));
     if (!existing) {
         if (!PyErr_ExceptionMatches(PyExc_AttributeError))
-            brimsel_core::fault("cannot read the array borrow registry");
+            fault_with_python_error("cannot read the array borrow registry");
         PyErr_Clear();
         // Created once per process and never freed: other extensions may hold it.
         auto* made = new BorrowRegistry{kRegistryVersion, new RegistryState, &acquire_shared_entry,
@@ -194,7 +199,7 @@ PyResult<PyObject*> checked_array(PyObject* object, int ndim, const char* target
     auto descr_from_type = reinterpret_cast<DescrFromType>(api.table[kDescrFromTypeSlot]);
     auto equivalent = reinterpret_cast<EquivTypes>(api.table[kEquivTypesSlot]);
     Ref float64 = Ref::steal(static_cast<PyObject*>(descr_from_type(kFloat64TypeNumber)));
-    if (!float64) brimsel_core::fault("NumPy has no float64 data type");
+    if (!float64) fault_with_python_error("NumPy has no float64 data type");
     if (!equivalent(fields(object)->descr, float64.get())) return conversion_error(object, target);
     return object;
 }
