@@ -13,6 +13,11 @@ def _float_message(value):
     return str(info.value)
 
 
+class _SurrogateText:
+    def __float__(self):
+        raise TypeError("caf\udce9")
+
+
 PARSE_ERRORS = [
     ("huber, two positional", lambda m: m.huber(1.0, 2.0),
      "huber() takes from 0 to 1 positional arguments but 2 were given"),
@@ -52,6 +57,10 @@ PARSE_ERRORS = [
      "argument 'loss': 'str' object cannot be converted to 'Loss'"),
     ("conversion of a keyword", lambda m: m.gaussian_efficiency(loss=m.mad()),
      "argument 'loss': 'ScaleEstimator' object cannot be converted to 'Loss'"),
+    # Texts quoting str() keep it whole, even where it cannot be encoded as UTF-8.
+    ("unexpected keyword with a lone surrogate", lambda m: m.huber(**{"\udc80": 1.0}),
+     "huber() got an unexpected keyword argument '\udc80'"),
+    ("rewritten text with a lone surrogate", lambda m: m.huber(_SurrogateText()), "argument 'k': caf\udce9"),
 ]
 
 

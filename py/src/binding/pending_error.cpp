@@ -54,8 +54,9 @@ PendingError PendingError::for_argument(const char* name) && {
 
 Ref PendingError::materialise() && {
     if (lazy_class_ != nullptr) {
+        // surrogatepass: a message may quote str() of an object holding lone surrogates.
         Ref text = Ref::steal(
-            PyUnicode_FromStringAndSize(message_.data(), static_cast<Py_ssize_t>(message_.size())));
+            PyUnicode_DecodeUTF8(message_.data(), static_cast<Py_ssize_t>(message_.size()), "surrogatepass"));
         Ref exception;
         if (text) exception = Ref::steal(PyObject_CallFunctionObjArgs(lazy_class_, text.get(), nullptr));
         if (exception) return exception;

@@ -27,8 +27,16 @@ std::string str_of(PyObject* object, std::string_view fallback) {
         PyErr_Clear();
         return std::string(fallback);
     }
-    std::optional<std::string> out = utf8_of(text.get());
-    return out ? std::move(*out) : std::string(fallback);
+    // Lone surrogates are kept (lazy errors decode them back), so that a
+    // message shows str() as it is, whatever it holds.
+    Ref bytes = Ref::steal(PyUnicode_AsEncodedString(text.get(), "utf-8", "surrogatepass"));
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    if (!bytes || PyBytes_AsStringAndSize(bytes.get(), &data, &size) != 0) {
+        PyErr_Clear();
+        return std::string(fallback);
+    }
+    return std::string(data, static_cast<std::size_t>(size));
 }
 
 std::string type_qualname(PyObject* object) {

@@ -12,7 +12,8 @@ namespace _tolvane_py::binding {
 // The UTF-8 content of a str (or str subclass); empty when the object is not a
 // str or cannot be encoded (a lone surrogate). Clears any error it causes.
 std::optional<std::string> utf8_of(PyObject* text);
-// str(object) as UTF-8, or `fallback` when str() fails (the failure is cleared).
+// str(object) as UTF-8 (lone surrogates encoded as they are), or `fallback`
+// when str() fails (the failure is cleared).
 std::string str_of(PyObject* object, std::string_view fallback = "<unprintable>");
 // The __qualname__ of the object's type, as error messages show it.
 std::string type_qualname(PyObject* object);
