@@ -32,6 +32,30 @@ CLASSES = [
 IDS = [case[0] for case in CLASSES]
 
 
+def _design(m):
+    import numpy as np
+
+    x, y = m.datasets.stackloss()
+    return np.column_stack([np.ones(len(y)), x]), y
+
+
+# Every class of the module: name, factory of an instance, an attribute it has.
+INSTANCES = [
+    ("Loss", lambda m: m.huber(), "name"),
+    ("ScaleEstimator", lambda m: m.mad(), "scale"),
+    ("LocationFit", lambda m: m.m_location([1.0, 2.0, 3.0, 4.0, 100.0]), "estimate"),
+    ("HodgesLehmannFit", lambda m: m.hodges_lehmann([1.0, 2.0, 3.0]), "estimate"),
+    ("RegressionFit", lambda m: m.MEstimator().fit(*_design(m)), "coefficients"),
+    ("LtsFit", lambda m: m.Lts().fit(*_design(m)), "subset"),
+    ("TheilSenFit", lambda m: m.theil_sen([1.0, 2.0], [1.0, 3.0]), "slope"),
+    ("MEstimator", lambda m: m.MEstimator(), "fit"),
+    ("SEstimator", lambda m: m.SEstimator(), "fit"),
+    ("MMEstimator", lambda m: m.MMEstimator(), "fit"),
+    ("Lts", lambda m: m.Lts(), "fit"),
+]
+INSTANCE_IDS = [case[0] for case in INSTANCES]
+
+
 @pytest.mark.parametrize("name, make, doc, attribute", CLASSES, ids=IDS)
 def test_names_and_docstring(m, name, make, doc, attribute):
     cls = getattr(m, name)
@@ -54,10 +78,11 @@ def test_no_constructor(m, name, make, doc, attribute):
         assert str(info.value) == message
 
 
-@pytest.mark.parametrize("name, make, doc, attribute", CLASSES, ids=IDS)
-def test_instances_are_sealed(m, name, make, doc, attribute):
+@pytest.mark.parametrize("name, make, attribute", INSTANCES, ids=INSTANCE_IDS)
+def test_instances_are_sealed(m, name, make, attribute):
     cls = getattr(m, name)
     instance = make(m)
+    assert type(instance) is cls
     with pytest.raises(AttributeError):
         instance.new_attribute = 1
     with pytest.raises(AttributeError):
@@ -76,8 +101,8 @@ def test_instances_are_sealed(m, name, make, doc, attribute):
         del cls.extra_attribute
 
 
-@pytest.mark.parametrize("name, make, doc, attribute", CLASSES, ids=IDS)
-def test_no_pickling_or_copying(m, name, make, doc, attribute):
+@pytest.mark.parametrize("name, make, attribute", INSTANCES, ids=INSTANCE_IDS)
+def test_no_pickling_or_copying(m, name, make, attribute):
     instance = make(m)
     for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
         with pytest.raises(TypeError):
@@ -88,8 +113,8 @@ def test_no_pickling_or_copying(m, name, make, doc, attribute):
         copy.deepcopy(instance)
 
 
-@pytest.mark.parametrize("name, make, doc, attribute", CLASSES, ids=IDS)
-def test_no_subclassing(m, name, make, doc, attribute):
+@pytest.mark.parametrize("name, make, attribute", INSTANCES, ids=INSTANCE_IDS)
+def test_no_subclassing(m, name, make, attribute):
     cls = getattr(m, name)
     with pytest.raises(TypeError):
         type("Derived", (cls,), {})

@@ -13,7 +13,7 @@ namespace _tolvane_py::binding {
 
 namespace {
 
-// Interpreters before 3.11 keep a pointer to the spec's name in the type.
+// Interpreters before 3.11 keep a pointer to the type specification's name.
 bool interpreter_keeps_spec_name() {
     static const bool keeps = [] {
         int major = 0;
