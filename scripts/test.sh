@@ -9,6 +9,9 @@ jobs=$(nproc)
 
 bash "$root/scripts/setup.sh"
 
+echo "== layout"
+bash "$root/scripts/check_layout.sh"
+
 echo "== C++ build and unit tests"
 cmake -S "$root" -B "$build/cpp" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=ON >/dev/null
 cmake --build "$build/cpp" -j "$jobs"

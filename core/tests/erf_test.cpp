@@ -1,4 +1,4 @@
-#include "scale/erf.hpp"
+#include <brimsel_core/scale/erf.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "error.hpp"
+#include <brimsel_core/error.hpp>
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
-#include "float_format.hpp"
+#include <brimsel_core/float_format.hpp>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
 #include <limits>
 #include <string>
@@ -10,8 +11,8 @@ namespace {
 using brimsel_core::append_float_element;
 using brimsel_core::format_float;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using tolvane_testing::kNaN;
+using tolvane_testing::kInf;
 
 struct Case {
     double value;

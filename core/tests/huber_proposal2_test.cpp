@@ -1,21 +1,22 @@
-#include "scale/huber_proposal2.hpp"
+#include <brimsel_core/scale/huber_proposal2.hpp>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
-#include "scale/s_scale.hpp"
+#include <brimsel_core/scale/s_scale.hpp>
 
 namespace {
 
 using brimsel_core::RobustError;
 using brimsel_core::scale::HuberProposal2;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using tolvane_testing::kNaN;
+using tolvane_testing::kInf;
 
 const std::vector<double> kSample = {2.1, -0.4, 3.3, 1.7, 0.2, 5.9, 1.1, -1.8, 2.6, 0.9, 14.0, 1.4};
 

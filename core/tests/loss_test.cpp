@@ -1,6 +1,7 @@
-#include "rho/rho.hpp"
+#include <brimsel_core/rho/rho.hpp>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
 #include <bit>
 #include <cmath>
@@ -16,21 +17,10 @@ namespace {
 using namespace brimsel_core;
 using namespace brimsel_core::rho;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using tolvane_testing::kNaN;
+using tolvane_testing::kInf;
+using tolvane_testing::Same;
 
-// Equal bit patterns, or both NaN.
-::testing::AssertionResult Same(const char* expected_expr, const char* actual_expr, double expected,
-                                double actual) {
-    if ((std::isnan(expected) && std::isnan(actual)) ||
-        std::bit_cast<std::uint64_t>(expected) == std::bit_cast<std::uint64_t>(actual)) {
-        return ::testing::AssertionSuccess();
-    }
-    return ::testing::AssertionFailure()
-           << actual_expr << " is " << actual << " (bits " << std::hex
-           << std::bit_cast<std::uint64_t>(actual) << "), expected " << expected_expr << " = "
-           << expected << " (bits " << std::bit_cast<std::uint64_t>(expected) << ")";
-}
 
 struct PointCase {
     std::string name;

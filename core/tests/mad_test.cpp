@@ -1,11 +1,12 @@
-#include "scale/mad.hpp"
+#include <brimsel_core/scale/mad.hpp>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
 #include <limits>
 #include <vector>
 
-#include "scale/scale.hpp"
+#include <brimsel_core/scale/scale.hpp>
 
 namespace {
 
@@ -13,8 +14,8 @@ using brimsel_core::RobustError;
 using brimsel_core::scale::kMadConsistency;
 using brimsel_core::scale::Mad;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using tolvane_testing::kNaN;
+using tolvane_testing::kInf;
 
 TEST(MadTest, MedianAbsoluteDeviationTimesConsistency) {
     struct Case {

@@ -1,6 +1,7 @@
-#include "scale/qn.hpp"
+#include <brimsel_core/scale/qn.hpp>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "total_order.hpp"
+#include <brimsel_core/total_order.hpp>
 
 namespace {
 
@@ -16,8 +17,8 @@ using brimsel_core::RobustError;
 using brimsel_core::TotalOrderLess;
 using brimsel_core::scale::Qn;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using tolvane_testing::kNaN;
+using tolvane_testing::kInf;
 
 // The order statistic by its definition: all pairwise distances, fully sorted.
 double reference_statistic(const std::vector<double>& x) {

@@ -1,4 +1,4 @@
-#include "theory/quadrature.hpp"
+#include <brimsel_core/theory/quadrature.hpp>
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fault.hpp"
+#include <brimsel_core/fault.hpp>
 
 namespace {
 

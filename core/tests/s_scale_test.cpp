@@ -1,6 +1,7 @@
-#include "scale/s_scale.hpp"
+#include <brimsel_core/scale/s_scale.hpp>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
 #include <bit>
 #include <cmath>
@@ -8,8 +9,8 @@
 #include <limits>
 #include <vector>
 
-#include "fault.hpp"
-#include "rho/rho.hpp"
+#include <brimsel_core/fault.hpp>
+#include <brimsel_core/rho/rho.hpp>
 
 namespace {
 
@@ -21,10 +22,10 @@ using brimsel_core::rho::TukeyBiweight;
 using brimsel_core::scale::median;
 using brimsel_core::scale::SScale;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using tolvane_testing::kNaN;
+using tolvane_testing::kInf;
+using tolvane_testing::bits;
 
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
 TEST(MedianTest, SortsInPlaceByTotalOrder) {
     std::vector<double> odd = {3, 1, 2};

@@ -1,6 +1,7 @@
-#include "scale/sn.hpp"
+#include <brimsel_core/scale/sn.hpp>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -8,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "total_order.hpp"
+#include <brimsel_core/total_order.hpp>
 
 namespace {
 
@@ -16,8 +17,8 @@ using brimsel_core::RobustError;
 using brimsel_core::TotalOrderLess;
 using brimsel_core::scale::Sn;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using tolvane_testing::kNaN;
+using tolvane_testing::kInf;
 
 // By the definition, with full sorts: the low median over i of the high median
 // over j of |x_i - x_j|.

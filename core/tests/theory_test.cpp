@@ -1,4 +1,4 @@
-#include "theory/theory.hpp"
+#include <brimsel_core/theory/theory.hpp>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "rho/rho.hpp"
+#include <brimsel_core/rho/rho.hpp>
 
 namespace {
 

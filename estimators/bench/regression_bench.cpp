@@ -9,11 +9,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include "linalg.hpp"
-#include "regression/lts.hpp"
-#include "regression/mm_estimator.hpp"
-#include "regression/s_estimator.hpp"
-#include "rho/tukey.hpp"
+#include <brimsel_core/linalg.hpp>
+#include <brimsel/regression/lts.hpp>
+#include <brimsel/regression/mm_estimator.hpp>
+#include <brimsel/regression/s_estimator.hpp>
+#include <brimsel_core/rho/tukey.hpp>
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "util/chacha8.hpp"
+#include <brimsel/util/chacha8.hpp>
 
 #include <cstdint>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "fault.hpp"
+#include <brimsel_core/fault.hpp>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "datasets/datasets.hpp"
+#include <brimsel/datasets/datasets.hpp>
 
 #include <cmath>
 #include <limits>
@@ -6,8 +6,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
-#include "fault.hpp"
+#include <brimsel_core/fault.hpp>
 #include "regression_reference_data.hpp"
 
 namespace {
@@ -16,7 +17,7 @@ namespace ds = brimsel::datasets;
 
 static_assert(decltype(ds::Dataset::x)::IsRowMajor, "X is handed out in row-major layout");
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using tolvane_testing::kInf;
 
 std::string fault_message(std::string_view text, std::size_t n_features) {
     try {

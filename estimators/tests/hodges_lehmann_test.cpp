@@ -1,18 +1,19 @@
-#include "location/hodges_lehmann.hpp"
+#include <brimsel/location/hodges_lehmann.hpp>
 
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
 namespace {
 
 using brimsel::location::hodges_lehmann;
 using brimsel_core::RobustError;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using tolvane_testing::kNaN;
+using tolvane_testing::kInf;
 
 TEST(HodgesLehmann, Examples) {
     struct Case {

@@ -1,4 +1,4 @@
-#include "regression/lts.hpp"
+#include <brimsel/regression/lts.hpp>
 
 #include <algorithm>
 #include <bit>
@@ -8,11 +8,12 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
-#include "regression/subsample.hpp"
+#include <brimsel/regression/subsample.hpp>
 #include "regression_reference_data.hpp"
-#include "scale/mad.hpp"
-#include "wls/weighted_least_squares.hpp"
+#include <brimsel_core/scale/mad.hpp>
+#include <brimsel/wls/weighted_least_squares.hpp>
 
 namespace {
 
@@ -25,8 +26,8 @@ using brimsel_core::Vector;
 namespace subsample = brimsel::regression::subsample;
 
 constexpr std::uint64_t kSeed = 24469229u;  // the library's default LTS seed
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using tolvane_testing::kNaN;
+using tolvane_testing::kInf;
 
 Lts lts(std::optional<double> coverage = std::nullopt, std::uint64_t n_subsamples = 500,
         std::uint64_t max_iter = 100) {

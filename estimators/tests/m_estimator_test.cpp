@@ -1,15 +1,15 @@
-#include "regression/m_estimator.hpp"
+#include <brimsel/regression/m_estimator.hpp>
 
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
-#include "rho/huber.hpp"
-#include "rho/least_squares.hpp"
-#include "rho/tukey.hpp"
-#include "scale/mad.hpp"
-#include "scale/scale.hpp"
+#include <brimsel_core/rho/huber.hpp>
+#include <brimsel_core/rho/least_squares.hpp>
+#include <brimsel_core/rho/tukey.hpp>
+#include <brimsel_core/scale/mad.hpp>
+#include <brimsel_core/scale/scale.hpp>
 
 namespace {
 

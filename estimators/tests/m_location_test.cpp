@@ -1,17 +1,18 @@
-#include "location/m_location.hpp"
+#include <brimsel/location/m_location.hpp>
 
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
-#include "rho/huber.hpp"
-#include "rho/least_squares.hpp"
-#include "rho/tukey.hpp"
-#include "scale/huber_proposal2.hpp"
-#include "scale/mad.hpp"
-#include "scale/qn.hpp"
+#include <brimsel_core/rho/huber.hpp>
+#include <brimsel_core/rho/least_squares.hpp>
+#include <brimsel_core/rho/tukey.hpp>
+#include <brimsel_core/scale/huber_proposal2.hpp>
+#include <brimsel_core/scale/mad.hpp>
+#include <brimsel_core/scale/qn.hpp>
 
 namespace {
 
@@ -26,7 +27,7 @@ using brimsel_core::scale::Mad;
 using brimsel_core::scale::Qn;
 
 constexpr double kMadConsistency = 1.482602218505602;
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using tolvane_testing::kNaN;
 const Mad kMad(kMadConsistency);
 
 TEST(MLocation, LeastSquaresGivesTheMeanAfterTwoIterations) {

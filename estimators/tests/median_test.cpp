@@ -1,19 +1,20 @@
-#include "util/median.hpp"
+#include <brimsel/util/median.hpp>
 
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
-#include "fault.hpp"
+#include <brimsel_core/fault.hpp>
 
 namespace {
 
 using brimsel::util::median;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using tolvane_testing::kNaN;
+using tolvane_testing::kInf;
 
 struct MedianCase {
     const char* name;

@@ -1,4 +1,4 @@
-#include "regression/mm_estimator.hpp"
+#include <brimsel/regression/mm_estimator.hpp>
 
 #include <bit>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "regression_reference_data.hpp"
-#include "rho/rho.hpp"
+#include <brimsel_core/rho/rho.hpp>
 
 namespace {
 

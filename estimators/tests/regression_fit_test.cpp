@@ -1,14 +1,14 @@
-#include "estimator/regression_fit.hpp"
+#include <brimsel/estimator/regression_fit.hpp>
 
 #include <cmath>
 #include <limits>
 
 #include <gtest/gtest.h>
 
-#include "rho/huber.hpp"
-#include "rho/least_squares.hpp"
-#include "rho/tukey.hpp"
-#include "theory/theory.hpp"
+#include <brimsel_core/rho/huber.hpp>
+#include <brimsel_core/rho/least_squares.hpp>
+#include <brimsel_core/rho/tukey.hpp>
+#include <brimsel_core/theory/theory.hpp>
 
 namespace {
 

@@ -8,7 +8,7 @@
 //    Leroy 1987): 47 × (intercept, log.Te), response log.light. Cases 11, 20,
 //    30 and 34 (from 1) are red giants far off the main sequence.
 
-#include "linalg.hpp"
+#include <brimsel_core/linalg.hpp>
 
 namespace reference_data {
 

@@ -1,4 +1,4 @@
-#include "regression/s_estimator.hpp"
+#include <brimsel/regression/s_estimator.hpp>
 
 #include <algorithm>
 #include <bit>
@@ -8,12 +8,13 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
 #include "regression_reference_data.hpp"
-#include "rho/rho.hpp"
-#include "regression/subsample.hpp"
-#include "scale/s_scale.hpp"
-#include "wls/weighted_least_squares.hpp"
+#include <brimsel_core/rho/rho.hpp>
+#include <brimsel/regression/subsample.hpp>
+#include <brimsel_core/scale/s_scale.hpp>
+#include <brimsel/wls/weighted_least_squares.hpp>
 
 namespace {
 
@@ -26,8 +27,8 @@ namespace subsample = brimsel::regression::subsample;
 using Tukey = rho::TukeyBiweight;
 
 constexpr std::uint64_t kSeed = 4200029933u;  // the library's default S seed
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using tolvane_testing::kNaN;
+using tolvane_testing::kInf;
 
 template <class L>
 SEstimator<L> s_estimator(L loss, double delta, std::uint64_t n_subsamples = 500,

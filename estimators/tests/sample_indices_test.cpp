@@ -1,4 +1,4 @@
-#include "util/sample_indices.hpp"
+#include <brimsel/util/sample_indices.hpp>
 
 #include <algorithm>
 #include <cstdint>
@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "fault.hpp"
-#include "util/chacha8.hpp"
+#include <brimsel_core/fault.hpp>
+#include <brimsel/util/chacha8.hpp>
 
 namespace {
 

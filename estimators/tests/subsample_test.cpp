@@ -1,4 +1,4 @@
-#include "regression/subsample.hpp"
+#include <brimsel/regression/subsample.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
-#include "util/chacha8.hpp"
-#include "util/sample_indices.hpp"
-#include "wls/weighted_least_squares.hpp"
+#include <brimsel/util/chacha8.hpp>
+#include <brimsel/util/sample_indices.hpp>
+#include <brimsel/wls/weighted_least_squares.hpp>
 
 namespace {
 
@@ -24,8 +25,8 @@ using brimsel_core::Result;
 using brimsel_core::RobustError;
 using brimsel_core::Vector;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using tolvane_testing::kNaN;
+using tolvane_testing::kInf;
 
 // Records every coefficient vector the engine evaluates.
 struct Recorder {

@@ -1,17 +1,18 @@
-#include "regression/theil_sen.hpp"
+#include <brimsel/regression/theil_sen.hpp>
 
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
 namespace {
 
 using brimsel::regression::theil_sen::theil_sen;
 using brimsel_core::RobustError;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using tolvane_testing::kInf;
 
 struct LineCase {
     const char* name;

@@ -1,10 +1,11 @@
-#include "location/trimmed.hpp"
+#include <brimsel/location/trimmed.hpp>
 
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
 namespace {
 
@@ -13,7 +14,7 @@ using brimsel::location::trimmed_mean;
 using brimsel::location::winsorized_mean;
 using brimsel_core::RobustError;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+using tolvane_testing::kNaN;
 
 struct MeanCase {
     const char* name;

@@ -1,4 +1,4 @@
-#include "wls/weighted_least_squares.hpp"
+#include <brimsel/wls/weighted_least_squares.hpp>
 
 #include <cmath>
 #include <limits>
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
 namespace {
 
@@ -14,8 +15,8 @@ using brimsel_core::Matrix;
 using brimsel_core::RobustError;
 using brimsel_core::Vector;
 
-constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr double kInf = std::numeric_limits<double>::infinity();
+using tolvane_testing::kNaN;
+using tolvane_testing::kInf;
 
 Matrix design3() {
     Matrix x(5, 2);

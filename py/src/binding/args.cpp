@@ -1,9 +1,9 @@
-#include "args.hpp"
+#include "binding/args.hpp"
 
 #include <vector>
 
-#include "fault.hpp"
-#include "text.hpp"
+#include <brimsel_core/fault.hpp>
+#include "binding/text.hpp"
 
 namespace _tolvane_py::binding {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <type_traits>
 
-#include "py_result.hpp"
-#include "python.hpp"
+#include "binding/py_result.hpp"
+#include "binding/python.hpp"
 
 namespace _tolvane_py::binding {
 

@@ -1,6 +1,6 @@
-#include "call.hpp"
+#include "binding/call.hpp"
 
-#include "fault.hpp"
+#include <brimsel_core/fault.hpp>
 
 namespace _tolvane_py::binding {
 

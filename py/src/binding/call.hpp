@@ -7,10 +7,10 @@
 
 #include <concepts>
 
-#include "object.hpp"
-#include "panic.hpp"
-#include "py_result.hpp"
-#include "python.hpp"
+#include "binding/object.hpp"
+#include "binding/panic.hpp"
+#include "binding/py_result.hpp"
+#include "binding/python.hpp"
 
 namespace _tolvane_py::binding {
 

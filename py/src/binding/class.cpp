@@ -1,13 +1,13 @@
-#include "class.hpp"
+#include "binding/class.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "module.hpp"
-#include "panic.hpp"
-#include "text.hpp"
+#include "binding/module.hpp"
+#include "binding/panic.hpp"
+#include "binding/text.hpp"
 
 namespace _tolvane_py::binding {
 

@@ -20,14 +20,14 @@
 #include <type_traits>
 #include <utility>
 
-#include "args.hpp"
-#include "call.hpp"
-#include "convert.hpp"
-#include "fault.hpp"
-#include "object.hpp"
-#include "py_result.hpp"
-#include "python.hpp"
-#include "thread_id.hpp"
+#include "binding/args.hpp"
+#include "binding/call.hpp"
+#include "binding/convert.hpp"
+#include <brimsel_core/fault.hpp>
+#include "binding/object.hpp"
+#include "binding/py_result.hpp"
+#include "binding/python.hpp"
+#include "binding/thread_id.hpp"
 
 namespace _tolvane_py::binding {
 

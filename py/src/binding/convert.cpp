@@ -1,10 +1,10 @@
-#include "convert.hpp"
+#include "binding/convert.hpp"
 
 #include <algorithm>
 #include <new>
 
-#include "fault.hpp"
-#include "text.hpp"
+#include <brimsel_core/fault.hpp>
+#include "binding/text.hpp"
 
 namespace _tolvane_py::binding {
 

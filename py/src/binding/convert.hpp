@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "object.hpp"
-#include "py_result.hpp"
-#include "python.hpp"
+#include "binding/object.hpp"
+#include "binding/py_result.hpp"
+#include "binding/python.hpp"
 
 namespace _tolvane_py::binding {
 

@@ -1,4 +1,4 @@
-#include "module.hpp"
+#include "binding/module.hpp"
 
 namespace _tolvane_py::binding {
 

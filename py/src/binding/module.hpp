@@ -1,9 +1,9 @@
 #pragma once
 // Module-level registration helpers shared by the module body and the classes.
 
-#include "object.hpp"
-#include "py_result.hpp"
-#include "python.hpp"
+#include "binding/object.hpp"
+#include "binding/py_result.hpp"
+#include "binding/python.hpp"
 
 namespace _tolvane_py::binding {
 

@@ -1,14 +1,14 @@
-#include "numpy.hpp"
+#include "binding/numpy.hpp"
 
 #include <cstdint>
 #include <cstring>
 #include <map>
 #include <utility>
 
-#include "call.hpp"
-#include "convert.hpp"
-#include "fault.hpp"
-#include "text.hpp"
+#include "binding/call.hpp"
+#include "binding/convert.hpp"
+#include <brimsel_core/fault.hpp>
+#include "binding/text.hpp"
 
 namespace _tolvane_py::binding {
 

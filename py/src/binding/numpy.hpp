@@ -9,10 +9,10 @@
 #include <Eigen/Core>
 #include <string>
 
-#include "linalg.hpp"
-#include "object.hpp"
-#include "py_result.hpp"
-#include "python.hpp"
+#include <brimsel_core/linalg.hpp>
+#include "binding/object.hpp"
+#include "binding/py_result.hpp"
+#include "binding/python.hpp"
 
 namespace _tolvane_py::binding {
 

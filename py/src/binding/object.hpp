@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "python.hpp"
+#include "binding/python.hpp"
 
 namespace _tolvane_py::binding {
 

@@ -1,12 +1,12 @@
-#include "panic.hpp"
+#include "binding/panic.hpp"
 
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <stdexcept>
 
-#include "fault.hpp"
-#include "thread_id.hpp"
+#include <brimsel_core/fault.hpp>
+#include "binding/thread_id.hpp"
 
 namespace _tolvane_py::binding {
 

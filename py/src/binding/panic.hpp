@@ -7,8 +7,8 @@
 #include <source_location>
 #include <string>
 
-#include "object.hpp"
-#include "python.hpp"
+#include "binding/object.hpp"
+#include "binding/python.hpp"
 
 namespace _tolvane_py::binding {
 

@@ -1,6 +1,6 @@
-#include "pending_error.hpp"
+#include "binding/pending_error.hpp"
 
-#include "text.hpp"
+#include "binding/text.hpp"
 
 namespace _tolvane_py::binding {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "object.hpp"
-#include "python.hpp"
+#include "binding/object.hpp"
+#include "binding/python.hpp"
 
 namespace _tolvane_py::binding {
 

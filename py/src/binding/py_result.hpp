@@ -4,7 +4,7 @@
 #include <utility>
 #include <variant>
 
-#include "pending_error.hpp"
+#include "binding/pending_error.hpp"
 
 namespace _tolvane_py::binding {
 

@@ -1,6 +1,6 @@
-#include "text.hpp"
+#include "binding/text.hpp"
 
-#include "object.hpp"
+#include "binding/object.hpp"
 
 namespace _tolvane_py::binding {
 

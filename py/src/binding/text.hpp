@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "python.hpp"
+#include "binding/python.hpp"
 
 namespace _tolvane_py::binding {
 

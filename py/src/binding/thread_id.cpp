@@ -1,4 +1,4 @@
-#include "thread_id.hpp"
+#include "binding/thread_id.hpp"
 
 #include <atomic>
 

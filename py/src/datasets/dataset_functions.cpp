@@ -1,9 +1,9 @@
-#include "dataset_functions.hpp"
+#include "datasets/dataset_functions.hpp"
 
-#include "datasets/datasets.hpp"
-#include "../binding/call.hpp"
-#include "../binding/convert.hpp"
-#include "../binding/numpy.hpp"
+#include <brimsel/datasets/datasets.hpp>
+#include "binding/call.hpp"
+#include "binding/convert.hpp"
+#include "binding/numpy.hpp"
 
 namespace _tolvane_py::datasets {
 

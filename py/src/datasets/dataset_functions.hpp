@@ -3,7 +3,7 @@
 
 #include <span>
 
-#include "../binding/python.hpp"
+#include "binding/python.hpp"
 
 namespace _tolvane_py::datasets {
 

@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "rho/rho.hpp"
+#include <brimsel_core/rho/rho.hpp>
 
 namespace _tolvane_py::dispatch {
 

@@ -8,7 +8,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "scale/scale.hpp"
+#include <brimsel_core/scale/scale.hpp>
 
 namespace _tolvane_py::dispatch {
 

@@ -1,9 +1,9 @@
-#include "robust_error.hpp"
+#include "error/robust_error.hpp"
 
 #include <sstream>
 
-#include "fault.hpp"
-#include "../binding/text.hpp"
+#include <brimsel_core/fault.hpp>
+#include "binding/text.hpp"
 
 namespace _tolvane_py::error {
 

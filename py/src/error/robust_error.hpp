@@ -2,9 +2,9 @@
 // The Python face of the library's RobustError: a ValueError subclass
 // "tolvane_py.RobustError" whose only argument is the library message.
 
-#include "error.hpp"
-#include "../binding/pending_error.hpp"
-#include "../binding/python.hpp"
+#include <brimsel_core/error.hpp>
+#include "binding/pending_error.hpp"
+#include "binding/python.hpp"
 
 namespace _tolvane_py::error {
 

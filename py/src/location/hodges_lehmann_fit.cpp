@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "float_format.hpp"
-#include "location.hpp"
-#include "pairwise_constants.hpp"
-#include "../binding/convert.hpp"
+#include <brimsel_core/float_format.hpp>
+#include "location/location.hpp"
+#include "location/pairwise_constants.hpp"
+#include "binding/convert.hpp"
 
 namespace _tolvane_py::location {
 

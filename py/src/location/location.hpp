@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <span>
 
-#include "../binding/class.hpp"
-#include "../binding/python.hpp"
+#include "binding/class.hpp"
+#include "binding/python.hpp"
 
 namespace _tolvane_py::location {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "float_format.hpp"
-#include "location.hpp"
-#include "../binding/convert.hpp"
+#include <brimsel_core/float_format.hpp>
+#include "location/location.hpp"
+#include "binding/convert.hpp"
 
 namespace _tolvane_py::location {
 

@@ -3,16 +3,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "location/hodges_lehmann.hpp"
-#include "location/m_location.hpp"
-#include "location/trimmed.hpp"
-#include "location.hpp"
-#include "../binding/args.hpp"
-#include "../binding/call.hpp"
-#include "../binding/convert.hpp"
-#include "../error/robust_error.hpp"
-#include "../loss/loss.hpp"
-#include "../scale/py_scale.hpp"
+#include <brimsel/location/hodges_lehmann.hpp>
+#include <brimsel/location/m_location.hpp>
+#include <brimsel/location/trimmed.hpp>
+#include "location/location.hpp"
+#include "binding/args.hpp"
+#include "binding/call.hpp"
+#include "binding/convert.hpp"
+#include "error/robust_error.hpp"
+#include "loss/loss.hpp"
+#include "scale/py_scale.hpp"
 
 namespace _tolvane_py::location {
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "loss.hpp"
-#include "../binding/text.hpp"
+#include "loss/loss.hpp"
+#include "binding/text.hpp"
 
 namespace _tolvane_py::loss {
 

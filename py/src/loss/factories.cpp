@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "float_format.hpp"
-#include "theory/theory.hpp"
-#include "loss.hpp"
-#include "../binding/args.hpp"
-#include "../binding/call.hpp"
-#include "../binding/convert.hpp"
-#include "../error/robust_error.hpp"
+#include <brimsel_core/float_format.hpp>
+#include <brimsel_core/theory/theory.hpp>
+#include "loss/loss.hpp"
+#include "binding/args.hpp"
+#include "binding/call.hpp"
+#include "binding/convert.hpp"
+#include "error/robust_error.hpp"
 
 namespace _tolvane_py::loss {
 

@@ -1,8 +1,8 @@
-#include "loss.hpp"
+#include "loss/loss.hpp"
 
-#include "theory/theory.hpp"
-#include "../binding/args.hpp"
-#include "../binding/convert.hpp"
+#include <brimsel_core/theory/theory.hpp>
+#include "binding/args.hpp"
+#include "binding/convert.hpp"
 
 namespace _tolvane_py::loss {
 

@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
-#include "../binding/class.hpp"
-#include "../binding/py_result.hpp"
-#include "../dispatch/any_loss.hpp"
+#include "binding/class.hpp"
+#include "binding/py_result.hpp"
+#include "dispatch/any_loss.hpp"
 
 namespace _tolvane_py::loss {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "float_format.hpp"
-#include "linalg.hpp"
+#include <brimsel_core/float_format.hpp>
+#include <brimsel_core/linalg.hpp>
 
 namespace _tolvane_py::regression {
 

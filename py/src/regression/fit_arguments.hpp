@@ -9,10 +9,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "linalg.hpp"
-#include "../binding/args.hpp"
-#include "../binding/numpy.hpp"
-#include "../dispatch/any_loss.hpp"
+#include <brimsel_core/linalg.hpp>
+#include "binding/args.hpp"
+#include "binding/numpy.hpp"
+#include "dispatch/any_loss.hpp"
 
 namespace _tolvane_py::regression {
 

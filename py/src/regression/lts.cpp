@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <optional>
 
-#include "fit_arguments.hpp"
-#include "regression.hpp"
-#include "regression/lts.hpp"
-#include "../binding/args.hpp"
-#include "../binding/call.hpp"
-#include "../binding/convert.hpp"
-#include "../error/robust_error.hpp"
+#include "regression/fit_arguments.hpp"
+#include "regression/regression.hpp"
+#include <brimsel/regression/lts.hpp>
+#include "binding/args.hpp"
+#include "binding/call.hpp"
+#include "binding/convert.hpp"
+#include "error/robust_error.hpp"
 
 namespace _tolvane_py::regression {
 

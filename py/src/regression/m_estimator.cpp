@@ -2,15 +2,15 @@
 
 #include <cstdint>
 
-#include "fit_arguments.hpp"
-#include "regression.hpp"
-#include "regression/m_estimator.hpp"
-#include "../binding/args.hpp"
-#include "../binding/call.hpp"
-#include "../binding/convert.hpp"
-#include "../error/robust_error.hpp"
-#include "../loss/loss.hpp"
-#include "../scale/py_scale.hpp"
+#include "regression/fit_arguments.hpp"
+#include "regression/regression.hpp"
+#include <brimsel/regression/m_estimator.hpp>
+#include "binding/args.hpp"
+#include "binding/call.hpp"
+#include "binding/convert.hpp"
+#include "error/robust_error.hpp"
+#include "loss/loss.hpp"
+#include "scale/py_scale.hpp"
 
 namespace _tolvane_py::regression {
 

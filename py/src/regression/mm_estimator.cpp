@@ -3,14 +3,14 @@
 #include <cstdint>
 #include <optional>
 
-#include "fit_arguments.hpp"
-#include "regression.hpp"
-#include "regression/mm_estimator.hpp"
-#include "../binding/args.hpp"
-#include "../binding/call.hpp"
-#include "../binding/convert.hpp"
-#include "../error/robust_error.hpp"
-#include "../loss/loss.hpp"
+#include "regression/fit_arguments.hpp"
+#include "regression/regression.hpp"
+#include <brimsel/regression/mm_estimator.hpp>
+#include "binding/args.hpp"
+#include "binding/call.hpp"
+#include "binding/convert.hpp"
+#include "error/robust_error.hpp"
+#include "loss/loss.hpp"
 
 namespace _tolvane_py::regression {
 

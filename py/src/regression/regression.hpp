@@ -6,12 +6,12 @@
 #include <optional>
 #include <span>
 
-#include "estimator/regression_fit.hpp"
-#include "regression/lts.hpp"
-#include "../binding/class.hpp"
-#include "../binding/python.hpp"
-#include "../dispatch/any_loss.hpp"
-#include "../dispatch/any_scale.hpp"
+#include <brimsel/estimator/regression_fit.hpp>
+#include <brimsel/regression/lts.hpp>
+#include "binding/class.hpp"
+#include "binding/python.hpp"
+#include "dispatch/any_loss.hpp"
+#include "dispatch/any_scale.hpp"
 
 namespace _tolvane_py::regression {
 

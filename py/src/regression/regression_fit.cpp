@@ -3,12 +3,12 @@
 
 #include <string>
 
-#include "coefficient_list.hpp"
-#include "float_format.hpp"
-#include "regression.hpp"
-#include "../binding/args.hpp"
-#include "../binding/convert.hpp"
-#include "../binding/numpy.hpp"
+#include "regression/coefficient_list.hpp"
+#include <brimsel_core/float_format.hpp>
+#include "regression/regression.hpp"
+#include "binding/args.hpp"
+#include "binding/convert.hpp"
+#include "binding/numpy.hpp"
 
 namespace _tolvane_py::regression {
 

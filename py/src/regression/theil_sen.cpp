@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "float_format.hpp"
-#include "regression.hpp"
-#include "regression/theil_sen.hpp"
-#include "../binding/args.hpp"
-#include "../binding/call.hpp"
-#include "../binding/convert.hpp"
-#include "../error/robust_error.hpp"
-#include "../location/pairwise_constants.hpp"
+#include <brimsel_core/float_format.hpp>
+#include "regression/regression.hpp"
+#include <brimsel/regression/theil_sen.hpp>
+#include "binding/args.hpp"
+#include "binding/call.hpp"
+#include "binding/convert.hpp"
+#include "error/robust_error.hpp"
+#include "location/pairwise_constants.hpp"
 
 namespace _tolvane_py::regression {
 

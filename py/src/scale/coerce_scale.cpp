@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "py_scale.hpp"
-#include "../binding/text.hpp"
+#include "scale/py_scale.hpp"
+#include "binding/text.hpp"
 
 namespace _tolvane_py::scale {
 

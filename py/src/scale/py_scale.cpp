@@ -1,10 +1,10 @@
-#include "py_scale.hpp"
+#include "scale/py_scale.hpp"
 
-#include "float_format.hpp"
-#include "../binding/args.hpp"
-#include "../binding/call.hpp"
-#include "../binding/convert.hpp"
-#include "../error/robust_error.hpp"
+#include <brimsel_core/float_format.hpp>
+#include "binding/args.hpp"
+#include "binding/call.hpp"
+#include "binding/convert.hpp"
+#include "error/robust_error.hpp"
 
 namespace _tolvane_py::scale {
 

@@ -5,9 +5,9 @@
 #include <span>
 #include <string>
 
-#include "../binding/class.hpp"
-#include "../binding/py_result.hpp"
-#include "../dispatch/any_scale.hpp"
+#include "binding/class.hpp"
+#include "binding/py_result.hpp"
+#include "dispatch/any_scale.hpp"
 
 namespace _tolvane_py::scale {
 

@@ -1,0 +1,62 @@
+#pragma once
+// Tukey's biweight (bisquare): with u = r/c and t = 1 - u^2 inside |r| <= c,
+// rho = c^2/6 (1 - t^3), psi = r t^2; constant c^2/6 beyond c.
+
+#include <cmath>
+#include <optional>
+
+#include <brimsel_core/positive.hpp>
+#include <brimsel_core/result.hpp>
+#include <brimsel_core/rho/rho_function.hpp>
+
+namespace brimsel_core::rho {
+
+struct TukeyBiweight final : RhoFunction {
+    double c;
+
+    explicit TukeyBiweight(double c) noexcept : c(c) {}
+
+    static Result<TukeyBiweight> create(double c) {
+        if (!is_positive(c)) return RobustError::invalid_tuning(c);
+        return TukeyBiweight(c);
+    }
+
+    // A NaN residual fails every region test and lands outside.
+    double rho(double r) const override {
+        if (std::fabs(r) <= c) {
+            double u = r / c;
+            double t = 1.0 - u * u;
+            return ((c * c) / 6.0) * (1.0 - t * t * t);
+        }
+        return (c * c) / 6.0;
+    }
+    double psi(double r) const override {
+        if (std::fabs(r) <= c) {
+            double u = r / c;
+            double t = 1.0 - u * u;
+            return (t * t) * r;
+        }
+        return 0.0;
+    }
+    double weight(double r) const override {
+        if (std::fabs(r) <= c) {
+            double u = r / c;
+            double t = 1.0 - u * u;
+            return t * t;
+        }
+        return 0.0;
+    }
+    double psi_prime(double r) const override {
+        if (std::fabs(r) <= c) {
+            double u = r / c;
+            double t = 1.0 - u * u;
+            return ((u * u) * (-5.0) + 1.0) * t;
+        }
+        return 0.0;
+    }
+    double tuning() const override { return c; }
+    bool is_redescending() const override { return true; }
+    std::optional<double> rho_sup() const override { return (c * c) / 6.0; }
+};
+
+}  // namespace brimsel_core::rho

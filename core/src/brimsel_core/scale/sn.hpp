@@ -1,0 +1,22 @@
+#pragma once
+// Rousseeuw & Croux's Sn: the low median over i of the high median over j of
+// |x_i - x_j|.
+
+#include <span>
+
+#include <brimsel_core/result.hpp>
+#include <brimsel_core/scale/scale_estimator.hpp>
+
+namespace brimsel_core::scale {
+
+struct Sn final : ScaleEstimator {
+    double consistency;
+    bool finite_sample_correction;
+
+    Sn(double consistency, bool finite_sample_correction) noexcept
+        : consistency(consistency), finite_sample_correction(finite_sample_correction) {}
+
+    Result<double> scale(std::span<const double> data) const override;
+};
+
+}  // namespace brimsel_core::scale
