@@ -11,6 +11,7 @@
 
 #include <brimsel_core/positive.hpp>
 #include <brimsel_core/result.hpp>
+#include <brimsel_core/scale/rho_sum.hpp>
 #include <brimsel_core/scale/scale_estimator.hpp>
 
 namespace brimsel_core::scale {
@@ -47,8 +48,7 @@ struct SScale final : ScaleEstimator {
 
         const double count = static_cast<double>(n);
         for (std::uint64_t iter = 0; iter < max_iter; ++iter) {
-            double sum = -0.0;
-            for (std::size_t i = 0; i < n; ++i) sum += loss.rho(data[i] / s);
+            const double sum = rho_sum(loss, data, s);
             const double next = std::sqrt((sum / count) / delta) * s;
             if (!is_positive(next)) return RobustError::degenerate_scale();
             if (tol * s >= std::fabs(next - s)) return next;
