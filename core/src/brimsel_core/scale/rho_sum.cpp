@@ -1,7 +1,6 @@
 #include <brimsel_core/scale/rho_sum.hpp>
 
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 namespace brimsel_core::scale {
@@ -13,10 +12,7 @@ namespace {
 using Lanes = double __attribute__((vector_size(32)));
 constexpr std::size_t kLanes = 4;
 
-}  // namespace
-
-__attribute__((target_clones("avx2", "default")))
-double tukey_rho_sum(double c, std::span<const double> x, double s) {
+[[gnu::always_inline]] inline double tukey_pass(double c, std::span<const double> x, double s) {
     const double top = (c * c) / 6.0;
     const std::size_t n = x.size();
     const double* data = x.data();
@@ -48,6 +44,39 @@ double tukey_rho_sum(double c, std::span<const double> x, double s) {
         sum += std::fabs(r) <= c ? top * (1.0 - t * t * t) : top;
     }
     return sum;
+}
+
+}  // namespace
+
+namespace detail {
+
+double tukey_rho_sum_baseline(double c, std::span<const double> x, double s) {
+    return tukey_pass(c, x, s);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+__attribute__((target("avx2"))) double tukey_rho_sum_avx2(double c, std::span<const double> x,
+                                                          double s) {
+    return tukey_pass(c, x, s);
+}
+
+bool has_avx2() {
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#else
+double tukey_rho_sum_avx2(double c, std::span<const double> x, double s) {
+    return tukey_pass(c, x, s);
+}
+
+bool has_avx2() { return false; }
+#endif
+
+}  // namespace detail
+
+double tukey_rho_sum(double c, std::span<const double> x, double s) {
+    return detail::has_avx2() ? detail::tukey_rho_sum_avx2(c, x, s)
+                              : detail::tukey_rho_sum_baseline(c, x, s);
 }
 
 }  // namespace brimsel_core::scale

@@ -27,6 +27,14 @@ double rho_sum(const L& loss, std::span<const double> x, double s) {
 // grouping as TukeyBiweight::rho.
 double tukey_rho_sum(double c, std::span<const double> x, double s);
 
+namespace detail {
+// The two builds of the biweight pass, open to tests; the AVX2 one only where
+// has_avx2().
+double tukey_rho_sum_baseline(double c, std::span<const double> x, double s);
+double tukey_rho_sum_avx2(double c, std::span<const double> x, double s);
+bool has_avx2();
+}  // namespace detail
+
 inline double rho_sum(const rho::TukeyBiweight& loss, std::span<const double> x, double s) {
     return tukey_rho_sum(loss.c, x, s);
 }
