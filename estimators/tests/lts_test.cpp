@@ -92,6 +92,7 @@ TEST(HSmallestAbsTest, AgreesWithAStableSortOfAllIndices) {
             if (k == 31) v = -kNaN;
             if (k == 32) v = -kInf;
             if (k == 33) v = 1e-310;  // subnormal
+            if (k > 90) v = std::pow(10.0, static_cast<double>(pick(rng) * 6 - 300));  // far apart
             r(static_cast<Eigen::Index>(i)) = v;
         }
         std::vector<std::uint64_t> all(n);

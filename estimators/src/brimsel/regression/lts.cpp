@@ -1,6 +1,7 @@
 #include <brimsel/regression/lts.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 #include <utility>
@@ -26,77 +27,76 @@ using KeyedIndex = std::pair<std::uint64_t, std::uint64_t>;
 // Buffers of one selection, reused from call to call.
 struct SelectionWork {
     std::vector<std::uint64_t> keys;
-    std::vector<std::uint64_t> selected;
-    std::vector<std::uint64_t> ties;
-    std::vector<KeyedIndex> picked;
-    std::vector<KeyedIndex> spare;
     std::vector<std::size_t> count;
+    std::vector<KeyedIndex> sorted;
 };
 
-// Stable LSD radix sort on the keys, 11 bits a pass; the counts of every
-// pass come from one read of the keys, and a pass whose digit is the same for
-// every key moves nothing and is skipped. Stability keeps equal keys in their
-// incoming order, which is index order.
-void radix_sort_by_key(std::vector<KeyedIndex>& items, std::vector<KeyedIndex>& spare,
-                       std::vector<std::size_t>& count) {
-    constexpr int kBits = 11;
-    constexpr int kPasses = (64 + kBits - 1) / kBits;
-    constexpr std::size_t kBuckets = std::size_t{1} << kBits;
-    const std::size_t n = items.size();
-    spare.resize(n);
-    count.assign(kBuckets * kPasses, 0);
-    for (const auto& item : items)
-        for (int d = 0; d < kPasses; ++d) ++count[d * kBuckets + ((item.first >> (d * kBits)) & (kBuckets - 1))];
-    for (int d = 0; d < kPasses; ++d) {
-        std::size_t* c = count.data() + d * kBuckets;
-        const int shift = d * kBits;
-        if (n == 0 || c[(items[0].first >> shift) & (kBuckets - 1)] == n) continue;
-        std::size_t offset = 0;
-        for (std::size_t b = 0; b < kBuckets; ++b) {
-            const std::size_t here = c[b];
-            c[b] = offset;
-            offset += here;
-        }
-        for (const auto& item : items) spare[c[(item.first >> shift) & (kBuckets - 1)]++] = item;
-        items.swap(spare);
+// Sorts [first, last) of unique pairs.
+void sort_bucket(KeyedIndex* first, KeyedIndex* last) {
+    if (last - first > 16) {
+        std::sort(first, last);
+        return;
+    }
+    for (KeyedIndex* it = first + (last > first ? 1 : 0); it < last; ++it) {
+        const KeyedIndex moving = *it;
+        KeyedIndex* hole = it;
+        for (; hole > first && moving < hole[-1]; --hole) *hole = hole[-1];
+        *hole = moving;
     }
 }
 
-// Leaves the h smallest (magnitude key, index) pairs of r, in order, in
-// `work.picked`: the h-th smallest key is found by selection, every key below
-// it and then, by lower index first, as many keys equal to it as are still
-// needed make up the set, and only that set is sorted.
+// Leaves the h smallest (magnitude key, index) pairs of r, in order, at the
+// front of `work.sorted`. One stable distribution of all pairs into about n/2
+// buckets by the leading bits of the key (keys of magnitudes grow like their
+// logarithm, so the buckets fill evenly over the 32 binades below the largest
+// finite magnitude; anything smaller shares the first bucket, infinities and
+// NaNs the last), then only the buckets that reach the h-th pair are sorted.
+// The bucket of a key never decreases with the key, a bucket keeps index
+// order and the pairs are unique, so the front is exactly the first h pairs
+// in (key, index) order.
 void select_smallest_abs(const Vector& r, std::size_t h, SelectionWork& work) {
+    constexpr std::uint64_t kInfinityKey = 0x7FF0'0000'0000'0000ull;
+    constexpr std::uint64_t kSpan = std::uint64_t{32} << 52;
     const auto n = static_cast<std::size_t>(r.size());
     h = std::min(h, n);
-    work.picked.clear();
     if (h == 0) return;
     work.keys.resize(n);
     const double* data = r.data();
-    for (std::size_t i = 0; i < n; ++i) work.keys[i] = brimsel_core::magnitude_key(data[i]);
-    // Selection on a copy: the keys stay in index order for the gathering.
-    work.selected.assign(work.keys.begin(), work.keys.end());
-    const auto nth = work.selected.begin() + static_cast<std::ptrdiff_t>(h - 1);
-    std::nth_element(work.selected.begin(), nth, work.selected.end());
-    const std::uint64_t cut = *nth;
-    // Branch-free gathering: about half the keys fall below the cut, in no
-    // predictable pattern. Every slot is written, and only kept ones advance.
-    work.picked.resize(n + 1);
-    work.ties.resize(n + 1);
-    std::size_t below = 0;
-    std::size_t tied = 0;
+    std::uint64_t lo = ~std::uint64_t{0};
+    std::uint64_t top = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t k = brimsel_core::magnitude_key(data[i]);
+        work.keys[i] = k;
+        lo = std::min(lo, k);
+        top = std::max(top, k < kInfinityKey ? k : 0);
+    }
+    top = std::max(top, lo);
+    const std::uint64_t floor = std::max(lo, top > kSpan ? top - kSpan : 0);
+    const int bucket_bits = std::clamp(static_cast<int>(std::bit_width(n)) - 1, 4, 16);
+    const int shift = std::max(0, static_cast<int>(std::bit_width(top - floor)) - bucket_bits);
+    const std::size_t buckets = static_cast<std::size_t>((top - floor) >> shift) + 1;
+    const auto bucket = [=](std::uint64_t k) {
+        return static_cast<std::size_t>((std::clamp(k, floor, top) - floor) >> shift);
+    };
+    work.count.assign(buckets + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) ++work.count[bucket(work.keys[i]) + 1];
+    std::size_t last = 0;
+    for (std::size_t b = 1; b <= buckets; ++b) {
+        work.count[b] += work.count[b - 1];
+        if (work.count[b - 1] < h) last = b - 1;
+    }
+    work.sorted.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint64_t k = work.keys[i];
-        work.picked[below] = {k, i};
-        below += k < cut ? 1 : 0;
-        work.ties[tied] = i;
-        tied += k == cut ? 1 : 0;
+        work.sorted[work.count[bucket(k)]++] = {k, i};
     }
-    // The keys equal to the cut are the largest of the set; the lowest
-    // indices among them fill it up to h.
-    work.picked.resize(h);
-    for (std::size_t t = 0; below + t < h; ++t) work.picked[below + t] = {cut, work.ties[t]};
-    radix_sort_by_key(work.picked, work.spare, work.count);
+    // count[b] is now the end of bucket b.
+    KeyedIndex* base = work.sorted.data();
+    std::size_t begin = 0;
+    for (std::size_t b = 0; b <= last; ++b) {
+        sort_bucket(base + begin, base + work.count[b]);
+        begin = work.count[b];
+    }
 }
 
 // The LTS objective and C-step of one fit, sharing their buffers. The engine
@@ -114,7 +114,7 @@ public:
         trim(beta);
         double sum = 0.0;
         for (std::size_t k = 0; k < h_; ++k) {
-            const double r = residuals_(static_cast<Eigen::Index>(selection_.picked[k].second));
+            const double r = residuals_(static_cast<Eigen::Index>(selection_.sorted[k].second));
             sum += r * r;
         }
         return sum;
@@ -124,7 +124,7 @@ public:
     Result<Vector> step(const Vector& beta) {
         if (!is_last(beta)) trim(beta);
         for (std::size_t k = 0; k < h_; ++k) {
-            const auto row = static_cast<Eigen::Index>(selection_.picked[k].second);
+            const auto row = static_cast<Eigen::Index>(selection_.sorted[k].second);
             rows_.row(static_cast<Eigen::Index>(k)) = x_.row(row);
             responses_(static_cast<Eigen::Index>(k)) = y_(row);
         }
@@ -164,7 +164,7 @@ std::vector<std::uint64_t> h_smallest_abs(const Vector& r, std::uint64_t h) {
     SelectionWork work;
     select_smallest_abs(r, count, work);
     std::vector<std::uint64_t> out(count);
-    for (std::size_t k = 0; k < count; ++k) out[k] = work.picked[k].second;
+    for (std::size_t k = 0; k < count; ++k) out[k] = work.sorted[k].second;
     return out;
 }
 
