@@ -27,6 +27,7 @@ using KeyedIndex = std::pair<std::uint64_t, std::uint64_t>;
 // Buffers of one selection, reused from call to call.
 struct SelectionWork {
     std::vector<std::uint64_t> keys;
+    std::vector<std::uint32_t> bucket;
     std::vector<std::size_t> count;
     std::vector<KeyedIndex> sorted;
 };
@@ -78,17 +79,27 @@ void select_smallest_abs(const Vector& r, std::size_t h, SelectionWork& work) {
     const auto bucket = [=](std::uint64_t k) {
         return static_cast<std::size_t>((std::clamp(k, floor, top) - floor) >> shift);
     };
-    work.count.assign(buckets + 1, 0);
-    for (std::size_t i = 0; i < n; ++i) ++work.count[bucket(work.keys[i]) + 1];
+    work.count.assign(buckets + 2, 0);
+    work.bucket.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t b = bucket(work.keys[i]);
+        work.bucket[i] = static_cast<std::uint32_t>(b);
+        ++work.count[b + 1];
+    }
     std::size_t last = 0;
     for (std::size_t b = 1; b <= buckets; ++b) {
         work.count[b] += work.count[b - 1];
         if (work.count[b - 1] < h) last = b - 1;
     }
-    work.sorted.resize(n);
+    // Only the buckets up to `last` are placed; every later pair is written to
+    // the one slot past them (the start of bucket last + 1, which stays put),
+    // so the loop has no branch.
+    work.sorted.resize(work.count[last + 1] + 1);
     for (std::size_t i = 0; i < n; ++i) {
-        const std::uint64_t k = work.keys[i];
-        work.sorted[work.count[bucket(k)]++] = {k, i};
+        const std::size_t b = std::min<std::size_t>(work.bucket[i], last + 1);
+        const std::size_t slot = work.count[b];
+        work.count[b] = slot + (b <= last ? 1 : 0);
+        work.sorted[slot] = {work.keys[i], i};
     }
     // count[b] is now the end of bucket b.
     KeyedIndex* base = work.sorted.data();
