@@ -61,7 +61,11 @@ __attribute__((target("avx2"))) double tukey_rho_sum_avx2(double c, std::span<co
 }
 
 bool has_avx2() {
-    static const bool yes = __builtin_cpu_supports("avx2");
+    // The probe also checks that the system saves the wide registers.
+    static const bool yes = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
     return yes;
 }
 #else
