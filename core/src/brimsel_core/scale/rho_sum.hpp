@@ -6,11 +6,11 @@
 // (IEEE division and multiplication give the same bits in a lane as in scalar
 // code), picked at run time for the widest unit the processor has.
 
-#include <concepts>
 #include <cstddef>
 #include <span>
 
 #include <brimsel_core/rho/tukey.hpp>
+#include <brimsel_core/rho/visit_loss.hpp>
 
 namespace brimsel_core::scale {
 
@@ -41,8 +41,7 @@ inline double rho_sum(const rho::TukeyBiweight& loss, std::span<const double> x,
 
 // A closed sum of losses (one exposing visit) picks its alternative once per
 // pass, not once per element.
-template <class L>
-    requires requires(const L& l) { l.visit([](const auto&) { return 0.0; }); }
+template <rho::ClosedLossSum L>
 double rho_sum(const L& loss, std::span<const double> x, double s) {
     return loss.visit([&](const auto& held) { return rho_sum(held, x, s); });
 }
