@@ -16,4 +16,9 @@ struct GaussHermiteRule {
 // n >= 1; n = 0 is an internal fault.
 GaussHermiteRule gauss_hermite(std::size_t n);
 
+// The same rule, computed once per process for each n and kept: the theory
+// functions evaluate it on every call, and the QL sweeps cost far more than
+// the sums they feed. Safe to call from any thread.
+const GaussHermiteRule& cached_gauss_hermite(std::size_t n);
+
 }  // namespace brimsel_core::theory
