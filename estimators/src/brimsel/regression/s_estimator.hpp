@@ -61,6 +61,15 @@ public:
         return wls::weighted_least_squares(x_, y_, weights_);
     }
 
+    // True only when the M-scale at β is sure to fail or to be at least
+    // `bound`. Leaves no β to reuse.
+    bool at_least(const Vector& beta, double bound) {
+        residuals_into(x_, y_, beta, residuals_);
+        has_last_ = false;
+        return mscale_.at_least(std::span<const double>(residuals_.data(), residuals_.size()),
+                                bound);
+    }
+
 private:
     Result<double> scale_of_residuals() const {
         return mscale_.scale(std::span<const double>(residuals_.data(), residuals_.size()));
@@ -116,7 +125,10 @@ struct SEstimator {
                     subsample::fast_resample(
                         x, y, seed, config,
                         [&search](const Vector& beta) { return search.objective(beta); },
-                        [&search](const Vector& beta) { return search.step(beta); }));
+                        [&search](const Vector& beta) { return search.step(beta); },
+                        [&search](const Vector& beta, double bound) {
+                            return search.at_least(beta, bound);
+                        }));
 
         // The winner's objective is the M-scale of its residuals.
         const double s = best.objective;
