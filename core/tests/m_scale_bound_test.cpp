@@ -65,19 +65,19 @@ TEST(MScaleBoundTest, NeverClaimsABoundAboveTheComputedScale) {
     EXPECT_GT(proven_below, 40);
 }
 
-TEST(MScaleBoundTest, FailingComputationsCountAsProvenAndOtherLossesProveNothing) {
+TEST(MScaleBoundTest, SureFailuresCountAsProvenAndOtherLossesProveNothing) {
     const TukeyBiweight tukey(1.547);
     const double delta = *tukey.rho_sup() * 0.5;
-    // More than half equal: the starting MAD is 0, so scale() fails whatever
-    // the bound.
-    const std::vector<double> flat{2.0, 2.0, 2.0, 5.0};
-    EXPECT_FALSE(SScale<TukeyBiweight>(tukey, delta, 1e-8, 100).scale(flat).ok());
-    EXPECT_TRUE(SScale<TukeyBiweight>(tukey, delta, 1e-8, 100).at_least(flat, 1e300));
     const std::vector<double> spread{1.0, -2.0, 3.5, 0.25, -7.0};
+    EXPECT_TRUE(SScale<TukeyBiweight>(tukey, delta, 1e-8, 100).at_least(spread, 0.1));
     EXPECT_TRUE(SScale<TukeyBiweight>(tukey, delta, 1e-8, 0).at_least(spread, 1e300));
     EXPECT_TRUE(SScale<TukeyBiweight>(tukey, delta, 1e-8, 100).at_least(std::vector<double>{}, 1.0));
-    // Beyond the guards nothing is claimed.
+    // Beyond the guards nothing is claimed: a loose tolerance, or a nonzero
+    // value so small that the starting MAD might be subnormal.
     EXPECT_FALSE(SScale<TukeyBiweight>(tukey, delta, 0.5, 100).at_least(spread, 1e-3));
+    std::vector<double> tiny = spread;
+    tiny.push_back(1e-300);
+    EXPECT_FALSE(SScale<TukeyBiweight>(tukey, delta, 1e-8, 100).at_least(tiny, 0.1));
     const brimsel_core::rho::Welsch welsch(2.11);
     EXPECT_FALSE(SScale<brimsel_core::rho::Welsch>(welsch, *welsch.rho_sup() * 0.5, 1e-8, 100)
                      .at_least(spread, 1e-3));

@@ -17,8 +17,12 @@ namespace brimsel_core::scale {
 // the in-order sum of n terms in [0, top] adds at most 1.01·n·u·top per
 // term's mean, and the division by n one more u.
 //
+// The start s₀ = 1.482602218505602·MAD is 0 (the computation fails) or
+// normal when every nonzero |xᵢ| is at least 2^-900: the median is then a
+// multiple of 2^-953, so is every deviation, and the MAD is 0 or at least
+// 2^-954 (infinite or NaN starts fail too).
 // Let L ≥ bound·(1 + 3 tol)(1 + 4u) be a double with
-// m(L) ≥ δ(1 + M), M = 3 tol + 4A/δ + 64u, and let the start s₀ be normal.
+// m(L) ≥ δ(1 + M), M = 3 tol + 4A/δ + 64u.
 //  (a) From a normal sₖ < L: m(sₖ) ≥ m(L), so m̂(sₖ) ≥ δ(1 + M) − A and,
 //      after the rounding of the division, root and product,
 //      sₖ₊₁ ≥ sₖ(1 + tol + 17u) > sₖ(1 + tol(1 + 3u)) + 2^-1074 (as
@@ -33,16 +37,18 @@ namespace brimsel_core::scale {
 // The guards keep every quantity normal and tol small enough for (a) and
 // (c); outside them nothing is claimed.
 bool m_scale_at_least(const rho::TukeyBiweight& loss, std::span<const double> data, double delta,
-                      double tol, double start, double bound) {
+                      double tol, double bound) {
     constexpr double u = 0x1p-53;
     const std::size_t n = data.size();
     const double c = loss.c;
     const double top = (c * c) / 6.0;
     const bool guarded = n > 0 && n < (std::size_t{1} << 40) && tol >= 0.0 && tol <= 0.1 &&
                          top >= 0x1p-900 && top <= 0x1p900 && delta >= 0x1p-900 &&
-                         delta <= top && start >= 0x1p-1022 && start < HUGE_VAL &&
-                         bound >= 0x1p-500 && bound <= 0x1p500;
+                         delta <= top && bound >= 0x1p-500 && bound <= 0x1p500;
     if (!guarded) return false;
+    bool coarse = true;
+    for (const double v : data) coarse &= v == 0.0 || !(std::fabs(v) < 0x1p-900);
+    if (!coarse) return false;
     const double count = static_cast<double>(n);
     // Each bound is rounded up by a factor that covers the few roundings of
     // its own computation.

@@ -12,15 +12,15 @@ namespace brimsel_core::scale {
 
 // Any loss: nothing is proven.
 template <class L>
-bool m_scale_at_least(const L&, std::span<const double>, double, double, double, double) {
+bool m_scale_at_least(const L&, std::span<const double>, double, double, double) {
     return false;
 }
 
-// The biweight. True only when SScale's iteration over `data` with this
-// delta and tol, started from the normal positive `start`, either fails or
-// returns a value of at least `bound`. One pass of ρ at a level a little above
-// the bound decides it.
+// The biweight. True only when SScale's computation over `data` with this
+// delta and tol either fails or returns a value of at least `bound`. One pass
+// of ρ at a level a little above the bound decides it; the starting MAD is
+// not needed.
 bool m_scale_at_least(const rho::TukeyBiweight& loss, std::span<const double> data, double delta,
-                      double tol, double start, double bound);
+                      double tol, double bound);
 
 }  // namespace brimsel_core::scale

@@ -54,10 +54,9 @@ struct SScale final : ScaleEstimator {
     // True only when scale(data) is sure to fail or to return at least
     // `bound`; false whenever that is not proven (see m_scale_at_least).
     bool at_least(std::span<const double> data, double bound) const {
-        const Result<double> s = start(data);
-        if (!s.ok() || max_iter == 0) return true;
+        if (data.empty() || max_iter == 0) return true;
         return rho::visit_loss(loss, [&](const auto& held) {
-            return m_scale_at_least(held, data, delta, tol, *s, bound);
+            return m_scale_at_least(held, data, delta, tol, bound);
         });
     }
 
