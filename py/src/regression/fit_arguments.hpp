@@ -11,7 +11,7 @@
 
 #include <brimsel_core/linalg.hpp>
 #include "binding/args.hpp"
-#include "binding/numpy.hpp"
+#include "binding/array_args.hpp"
 #include "dispatch/any_loss.hpp"
 
 namespace _tolvane_py::regression {

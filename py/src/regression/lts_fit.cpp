@@ -6,7 +6,7 @@
 #include <brimsel_core/float_format.hpp>
 #include "regression/regression.hpp"
 #include "binding/convert.hpp"
-#include "binding/numpy.hpp"
+#include "binding/array_args.hpp"
 
 namespace _tolvane_py::regression {
 

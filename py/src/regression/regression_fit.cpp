@@ -8,7 +8,7 @@
 #include "regression/regression.hpp"
 #include "binding/args.hpp"
 #include "binding/convert.hpp"
-#include "binding/numpy.hpp"
+#include "binding/array_args.hpp"
 
 namespace _tolvane_py::regression {
 
