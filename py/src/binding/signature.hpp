@@ -222,10 +222,14 @@ constexpr auto signature(const char* name, Items... items) {
 // ---- conversion ---------------------------------------------------------------------
 
 // The values a signature of ValueParams hands to its body, in order.
+template <class Params>
+struct ValuesTuple;
+template <class... P>
+struct ValuesTuple<std::tuple<P...>> {
+    using type = std::tuple<typename P::Value...>;
+};
 template <const auto& Sig>
-using ValuesOf = decltype(std::apply(
-    [](const auto&... p) { return std::tuple<typename std::remove_cvref_t<decltype(p)>::Value...>(); },
-    Sig.params));
+using ValuesOf = typename ValuesTuple<decltype(Sig.params)>::type;
 
 namespace detail {
 
