@@ -90,9 +90,12 @@ struct ArgConversion<std::optional<T>> {
         PY_TRY(T value, ArgConversion<T>::convert(object));
         return std::optional<T>(std::move(value));
     }
+    // Only None can be shown for a type without a written form (a sequence).
     static void show(std::string& out, const std::optional<T>& value) {
-        if (value) ArgConversion<T>::show(out, *value);
-        else out += "None";
+        if constexpr (requires { ArgConversion<T>::show(out, *value); }) {
+            if (value) return ArgConversion<T>::show(out, *value);
+        }
+        out += "None";
     }
 };
 
