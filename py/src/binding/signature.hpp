@@ -99,6 +99,14 @@ struct ArgConversion<std::optional<T>> {
     }
 };
 
+// The conversion of a type resolved last: `Coerce(object, fallback)`, where the
+// object is null when absent and the fallback is the parameter's default.
+template <class T, PyResult<T> (*Coerce)(PyObject*, const T&)>
+struct ResolvedLastConversion {
+    static constexpr bool kResolvedLast = true;
+    static PyResult<T> resolve(PyObject* object, const T& fallback) { return Coerce(object, fallback); }
+};
+
 template <class T>
 concept ResolvedLast = ArgConversion<T>::kResolvedLast;
 
