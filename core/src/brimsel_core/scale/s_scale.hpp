@@ -13,6 +13,7 @@
 #include <brimsel_core/result.hpp>
 #include <brimsel_core/rho/visit_loss.hpp>
 #include <brimsel_core/scale/m_scale_bound.hpp>
+#include <brimsel_core/scale/mad.hpp>
 #include <brimsel_core/scale/rho_sum.hpp>
 #include <brimsel_core/scale/scale_estimator.hpp>
 
@@ -68,7 +69,7 @@ private:
         std::vector<double> work(data.begin(), data.end());
         const double centre = select_median(work);
         for (std::size_t i = 0; i < n; ++i) work[i] = std::fabs(data[i] - centre);
-        const double s = 1.482602218505602 * select_median(work);
+        const double s = kMadConsistency * select_median(work);
         if (!is_positive(s)) return RobustError::degenerate_scale();
         return s;
     }

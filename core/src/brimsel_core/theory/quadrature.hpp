@@ -8,6 +8,9 @@
 
 namespace brimsel_core::theory {
 
+// The rule size every caller of the theory functions uses.
+inline constexpr std::size_t kQuadratureNodes = 128;
+
 struct GaussHermiteRule {
     std::vector<double> nodes;    // ascending
     std::vector<double> weights;  // positive, summing to 1 up to rounding
