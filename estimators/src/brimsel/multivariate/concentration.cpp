@@ -62,7 +62,7 @@ inline void block_forms(const double* data, std::size_t n, std::size_t runtime_p
     }
 }
 
-__attribute__((target_clones("avx2", "default"), flatten)) void forms_into_keys(
+__attribute__((target_clones("avx512f", "avx2", "default"), flatten)) void forms_into_keys(
     const double* data, std::size_t n, std::size_t p, const double* mu, const double* v,
     double* buffer, std::int64_t* keys) {
     double* centred = buffer;
@@ -90,7 +90,7 @@ __attribute__((target_clones("avx2", "default"), flatten)) void forms_into_keys(
 
 // The mean of the given rows (column sums in row order, divided by m) and
 // Σ c_l·c_k over the rows centred on it, in row order, into the lower
-// triangle of `products` (p × p, row-major).
+// the lower triangle of `products` (p × p, row-major).
 template <std::size_t Fixed>
 inline void mean_and_products(const double* rows, const std::uint64_t* subset, std::size_t m,
                               std::size_t runtime_p, double* mean, double* products,

@@ -44,8 +44,11 @@ ShuffledParts shuffle_tail(std::span<std::uint64_t> list, util::ChaCha8Stream& g
             }
             std::uint64_t j;
             if (remaining > 0) {
-                j = chunk % bound;
-                chunk /= bound;
+                // Both below 2^32: the narrower division is the cheaper one.
+                const auto value = static_cast<std::uint32_t>(chunk);
+                const auto radix = static_cast<std::uint32_t>(bound);
+                j = value % radix;
+                chunk = value / radix;
             } else {
                 j = chunk;
             }
