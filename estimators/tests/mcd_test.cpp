@@ -234,6 +234,13 @@ Matrix contaminated(Eigen::Index n, Eigen::Index p, unsigned seed, bool rounded)
     return x;
 }
 
+// Two thirds of the rows coincide, so most starts need more than p + 1 rows.
+Matrix repeated_rows() {
+    Matrix x = contaminated(45, 3, 14, false);
+    for (Eigen::Index i = 0; i < 30; ++i) x.row(i) << 1.0, 2.0, 3.0;
+    return x;
+}
+
 TEST(McdTest, ReproducesThePlainAlgorithmBitForBit) {
     struct Case {
         const char* name;
@@ -249,6 +256,7 @@ TEST(McdTest, ReproducesThePlainAlgorithmBitForBit) {
         {"p = 9, unrolled kernels off", contaminated(60, 9, 3, false), settings(std::nullopt, 40)},
         {"n = 6000 (sampled selection)", contaminated(6000, 4, 4, false), settings(std::nullopt, 12)},
         {"n = p + 2", contaminated(5, 3, 5, false), settings(std::nullopt, 50)},
+        {"repeated rows (starts grow past p + 1 rows)", repeated_rows(), settings(std::nullopt, 60)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

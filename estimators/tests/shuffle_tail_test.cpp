@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -105,6 +106,24 @@ TEST(ShuffleTailTest, EveryOrderOfFourIsAboutEquallyLikely) {
     }
     EXPECT_EQ(counts.size(), 24u);
     for (const auto& [order, count] : counts) EXPECT_NEAR(count, 1000, 160);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShuffleTailTest, MultiplicativeDivisionIsExact) {
+    using brimsel::multivariate::mcd::shuffle_detail::Divisor;
+    std::mt19937_64 rng(17);
+    for (int k = 0; k < 20000; ++k) {
+        const auto d = static_cast<std::uint32_t>(k < 10000 ? k + 2 : (rng() >> 32) | 2u);
+        const Divisor divisor(d);
+        for (const std::uint32_t n : {0u, 1u, d - 1u, d, d + 1u, 0xFFFFFFFFu,
+                                      static_cast<std::uint32_t>(rng()), static_cast<std::uint32_t>(rng())}) {
+            ASSERT_EQ(divisor.quotient(n), n / d) << n << " / " << d;
+            ASSERT_EQ(divisor.remainder(n), n % d) << n << " % " << d;
+        }
+    }
 }
 
 }  // namespace
