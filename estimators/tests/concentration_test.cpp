@@ -10,6 +10,7 @@
 
 #include <brimsel/multivariate/h_smallest.hpp>
 #include <brimsel/multivariate/linalg.hpp>
+#include "multivariate_test_data.hpp"
 
 namespace {
 
@@ -21,13 +22,7 @@ using brimsel_core::Vector;
 namespace linalg = brimsel::multivariate::linalg;
 using tolvane_testing::kInf;
 using tolvane_testing::kNaN;
-
-Matrix rows_of(const Matrix& x, const std::vector<std::uint64_t>& rows) {
-    Matrix out(static_cast<Eigen::Index>(rows.size()), x.cols());
-    for (std::size_t k = 0; k < rows.size(); ++k)
-        out.row(static_cast<Eigen::Index>(k)) = x.row(static_cast<Eigen::Index>(rows[k]));
-    return out;
-}
+using multivariate_test_data::rows_of;
 
 // Rounded values give tied distances; a few rows carry NaN, ±inf or −0.
 Matrix awkward_data(Eigen::Index n, Eigen::Index p, unsigned seed) {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <tolvane_testing/support.hpp>
 
-#include <brimsel_core/total_order.hpp>
+#include "multivariate_test_data.hpp"
 
 namespace {
 
@@ -16,20 +16,7 @@ using brimsel::multivariate::mcd::h_smallest;
 using brimsel_core::Vector;
 using tolvane_testing::kInf;
 using tolvane_testing::kNaN;
-
-// The definition: a stable sort of the rows by totalOrder, the first h,
-// sorted ascending.
-std::vector<std::uint64_t> plain_h_smallest(const Vector& d2, std::uint64_t h) {
-    std::vector<std::uint64_t> order(static_cast<std::size_t>(d2.size()));
-    std::iota(order.begin(), order.end(), std::uint64_t{0});
-    std::stable_sort(order.begin(), order.end(), [&](std::uint64_t a, std::uint64_t b) {
-        return brimsel_core::total_order_less(d2(static_cast<Eigen::Index>(a)),
-                                              d2(static_cast<Eigen::Index>(b)));
-    });
-    order.resize(std::min<std::size_t>(order.size(), h));
-    std::sort(order.begin(), order.end());
-    return order;
-}
+using multivariate_test_data::plain_h_smallest;
 
 TEST(HSmallestTest, TotalOrderWithTiesToTheLowerRow) {
     const Vector d2{{3.0, -0.0, kNaN, 0.0, -kNaN, kInf, 1.0, 0.0, -kInf, 3.0}};

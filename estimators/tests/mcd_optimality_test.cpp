@@ -16,31 +16,17 @@
 #include <Eigen/LU>
 #include <gtest/gtest.h>
 
-#include <brimsel/datasets/datasets.hpp>
+#include "multivariate_test_data.hpp"
 
 namespace {
 
 using brimsel::multivariate::mcd::Mcd;
 using brimsel_core::Matrix;
 using brimsel_core::Vector;
+using multivariate_test_data::stackloss_all;
+using multivariate_test_data::stars_both;
 
 const Mcd kDefault{std::nullopt, 500, 0.975, 298671853u, 1e-8, 100, true};
-
-Matrix stackloss_all() {
-    const auto d = brimsel::datasets::stackloss();
-    Matrix x(d.x.rows(), d.x.cols() + 1);
-    x.leftCols(d.x.cols()) = d.x;
-    x.col(d.x.cols()) = d.y;
-    return x;
-}
-
-Matrix stars_both() {
-    const auto d = brimsel::datasets::stars_cyg();
-    Matrix x(d.x.rows(), 2);
-    x.col(0) = d.x.col(0);
-    x.col(1) = d.y;
-    return x;
-}
 
 // ln det of the covariance (divisor m − 1) of the given rows; −inf when singular.
 double subset_log_det(const Matrix& x, const std::vector<int>& rows) {

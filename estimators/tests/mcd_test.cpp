@@ -11,13 +11,13 @@
 #include <tolvane_testing/support.hpp>
 
 #include <brimsel_core/total_order.hpp>
-#include <brimsel/datasets/datasets.hpp>
 #include <brimsel/multivariate/consistency_factor.hpp>
 #include <brimsel/multivariate/distances.hpp>
 #include <brimsel/multivariate/hard_reweight.hpp>
 #include <brimsel/multivariate/linalg.hpp>
 #include <brimsel/multivariate/shuffle_tail.hpp>
 #include <brimsel/util/chacha8.hpp>
+#include "multivariate_test_data.hpp"
 
 namespace {
 
@@ -32,6 +32,7 @@ namespace mcd = brimsel::multivariate::mcd;
 namespace correction = brimsel::multivariate::correction;
 using tolvane_testing::kInf;
 using tolvane_testing::kNaN;
+using namespace multivariate_test_data;
 
 constexpr std::uint64_t kSeed = 298671853u;
 
@@ -40,30 +41,11 @@ Mcd settings(std::optional<double> coverage = std::nullopt, std::uint64_t n_subs
     return Mcd{coverage, n_subsamples, 0.975, kSeed, 1e-8, max_iter, reweight};
 }
 
-Matrix rows_of(const Matrix& x, const std::vector<std::uint64_t>& rows) {
-    Matrix out(static_cast<Eigen::Index>(rows.size()), x.cols());
-    for (std::size_t k = 0; k < rows.size(); ++k)
-        out.row(static_cast<Eigen::Index>(k)) = x.row(static_cast<Eigen::Index>(rows[k]));
-    return out;
-}
-
 // FAST-MCD written plainly from its definition: whole-matrix functions, a
 // stable sort for the h nearest rows, no shortcuts. The library's fit must
 // reproduce it bit for bit.
 struct PlainMcd {
     const Mcd& s;
-
-    static std::vector<std::uint64_t> nearest(const Vector& d2, std::uint64_t h) {
-        std::vector<std::uint64_t> order(static_cast<std::size_t>(d2.size()));
-        std::iota(order.begin(), order.end(), std::uint64_t{0});
-        std::stable_sort(order.begin(), order.end(), [&](std::uint64_t a, std::uint64_t b) {
-            return brimsel_core::total_order_less(d2(static_cast<Eigen::Index>(a)),
-                                                  d2(static_cast<Eigen::Index>(b)));
-        });
-        order.resize(std::min<std::size_t>(order.size(), h));
-        std::sort(order.begin(), order.end());
-        return order;
-    }
 
     struct Candidate {
         Vector mu;
@@ -109,7 +91,7 @@ struct PlainMcd {
                     break;
                 }
                 state = linalg::mean_covariance(
-                    rows_of(x, nearest(linalg::mahalanobis_sq(x, state->mean, inv->inverse), h)));
+                    rows_of(x, plain_h_smallest(linalg::mahalanobis_sq(x, state->mean, inv->inverse), h)));
             }
             if (failed) continue;
             auto ld = linalg::spd_logdet(state->covariance);
@@ -136,7 +118,7 @@ struct PlainMcd {
                     abandoned = true;
                     break;
                 }
-                auto subset = nearest(linalg::mahalanobis_sq(x, mu, inv->inverse), h);
+                auto subset = plain_h_smallest(linalg::mahalanobis_sq(x, mu, inv->inverse), h);
                 auto next = linalg::mean_covariance(rows_of(x, subset));
                 auto ld = linalg::spd_logdet(next.covariance);
                 if (!ld.ok()) {
@@ -155,7 +137,7 @@ struct PlainMcd {
             if (!result) {
                 auto inv = linalg::spd_inverse_logdet(cov);
                 if (!inv.ok()) continue;
-                auto subset = nearest(linalg::mahalanobis_sq(x, mu, inv->inverse), h);
+                auto subset = plain_h_smallest(linalg::mahalanobis_sq(x, mu, inv->inverse), h);
                 auto ld = linalg::spd_logdet(cov);
                 if (!ld.ok()) continue;
                 result = {{mu, cov, *ld}, subset};
@@ -203,22 +185,6 @@ void expect_same_fit(const McdFit& expected, const McdFit& actual) {
     EXPECT_EQ(expected.coverage, actual.coverage);
     EXPECT_SAME(expected.objective, actual.objective);
     EXPECT_SAME(expected.breakdown_point, actual.breakdown_point);
-}
-
-Matrix stackloss_all() {
-    const auto d = brimsel::datasets::stackloss();
-    Matrix x(d.x.rows(), d.x.cols() + 1);
-    x.leftCols(d.x.cols()) = d.x;
-    x.col(d.x.cols()) = d.y;
-    return x;
-}
-
-Matrix stars_both() {
-    const auto d = brimsel::datasets::stars_cyg();
-    Matrix x(d.x.rows(), 2);
-    x.col(0) = d.x.col(0);
-    x.col(1) = d.y;
-    return x;
 }
 
 Matrix contaminated(Eigen::Index n, Eigen::Index p, unsigned seed, bool rounded) {
