@@ -1,0 +1,28 @@
+#include <brimsel_core/order/finite_part.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include <brimsel_core/total_order.hpp>
+
+namespace brimsel_core::order {
+
+FinitePart finite_part(std::span<const double> sample) {
+    FinitePart part;
+    part.sorted.reserve(sample.size());
+    for (const double v : sample) {
+        if (std::isfinite(v)) {
+            part.sorted.push_back(v);
+        } else if (std::isnan(v)) {
+            ++part.nan;
+        } else if (v > 0) {
+            ++part.positive_infinite;
+        } else {
+            ++part.negative_infinite;
+        }
+    }
+    std::sort(part.sorted.begin(), part.sorted.end(), TotalOrderLess{});
+    return part;
+}
+
+}  // namespace brimsel_core::order
