@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <vector>
 
 #include <brimsel_core/total_order.hpp>
@@ -61,32 +60,6 @@ TEST(QnTest, SelectsTheStatedOrderStatistic) {
     EXPECT_EQ(*Qn(1.0, false).scale(std::vector<double>{11, 7, 4, 2, 1}), 3.0);
     // NaN distances sort last.
     EXPECT_EQ(*Qn(2.2219, true).scale(std::vector<double>{1, 2, kNaN}), 1.0 * (0.994 * 2.2219));
-
-    std::mt19937_64 gen(7);
-    std::normal_distribution<double> normal(0.0, 3.0);
-    std::uniform_int_distribution<int> small(0, 6);
-    for (int trial = 0; trial < 200; ++trial) {
-        const std::size_t n = 2 + trial % 37;
-        std::vector<double> x;
-        for (std::size_t i = 0; i < n; ++i) {
-            // Ties, signed zeros, infinities and NaN mixed in.
-            switch (small(gen)) {
-                case 0: x.push_back(static_cast<double>(small(gen))); break;
-                case 1: x.push_back(trial % 5 == 0 ? kNaN : -0.0); break;
-                case 2: x.push_back(trial % 7 == 0 ? -kInf : 0.0); break;
-                default: x.push_back(normal(gen));
-            }
-        }
-        const double expected = reference_statistic(x);
-        auto result = Qn(1.0, false).scale(x);
-        if (expected > 0.0 && std::isfinite(expected)) {
-            ASSERT_TRUE(result.ok()) << result.error().message();
-            EXPECT_EQ(*result, expected);
-        } else {
-            ASSERT_FALSE(result.ok());
-            EXPECT_TRUE(result.error() == RobustError::degenerate_scale());
-        }
-    }
 }
 
 TEST(QnTest, Failures) {

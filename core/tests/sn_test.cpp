@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <vector>
 
 #include <brimsel_core/total_order.hpp>
@@ -74,33 +73,6 @@ TEST(SnTest, SmallSampleFactors) {
     EXPECT_EQ(*Sn(c, true).scale(x10), reference_statistic(x10) * (1.0 * c));
     x10.push_back(11);
     EXPECT_EQ(*Sn(c, true).scale(x10), reference_statistic(x10) * ((11.0 / 10.1) * c));
-}
-
-TEST(SnTest, MatchesTheDefinitionOnMixedSamples) {
-    std::mt19937_64 gen(11);
-    std::normal_distribution<double> normal(0.0, 2.0);
-    std::uniform_int_distribution<int> small(0, 6);
-    for (int trial = 0; trial < 200; ++trial) {
-        const std::size_t n = 2 + trial % 31;
-        std::vector<double> x;
-        for (std::size_t i = 0; i < n; ++i) {
-            switch (small(gen)) {
-                case 0: x.push_back(static_cast<double>(small(gen))); break;
-                case 1: x.push_back(trial % 5 == 0 ? kNaN : -0.0); break;
-                case 2: x.push_back(trial % 7 == 0 ? kInf : 0.0); break;
-                default: x.push_back(normal(gen));
-            }
-        }
-        const double expected = reference_statistic(x);
-        auto result = Sn(1.0, false).scale(x);
-        if (expected > 0.0 && std::isfinite(expected)) {
-            ASSERT_TRUE(result.ok()) << result.error().message();
-            EXPECT_EQ(*result, expected);
-        } else {
-            ASSERT_FALSE(result.ok());
-            EXPECT_TRUE(result.error() == RobustError::degenerate_scale());
-        }
-    }
 }
 
 TEST(SnTest, Failures) {

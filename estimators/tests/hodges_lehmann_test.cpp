@@ -1,11 +1,15 @@
 #include <brimsel/location/hodges_lehmann.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/random_samples.hpp>
 #include <tolvane_testing/support.hpp>
+
+#include <brimsel_core/total_order.hpp>
 
 namespace {
 
@@ -43,6 +47,46 @@ TEST(HodgesLehmann, NaNTakesItsTotalOrderPlace) {
     // Three NaN averages sort after 1, 1.5, 2: the median mixes 2 with a NaN.
     const std::vector<double> x = {kNaN, 1, 2};
     EXPECT_TRUE(std::isnan(*hodges_lehmann(x)));
+}
+
+// The plain method: every Walsh average formed, sorted, and the middle taken.
+double plain(const std::vector<double>& x) {
+    std::vector<double> averages;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        for (std::size_t j = i; j < x.size(); ++j) averages.push_back((x[j] + x[i]) * 0.5);
+    std::sort(averages.begin(), averages.end(), brimsel_core::TotalOrderLess{});
+    const std::size_t m = averages.size() / 2;
+    return averages.size() % 2 == 1 ? averages[m] : (averages[m - 1] + averages[m]) * 0.5;
+}
+
+TEST(HodgesLehmann, MatchesThePlainMethodBitForBit) {
+    tolvane_testing::RandomSamples samples(2103);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const std::vector<double> x = samples.sample(samples.size(1, 300), trial % 3 == 0);
+        const auto got = hodges_lehmann(x);
+        ASSERT_TRUE(got.ok());
+        EXPECT_SAME(plain(x), *got) << "trial " << trial << ", n = " << x.size();
+    }
+}
+
+// Beyond a million averages, so that the non-finite path brackets the median
+// over several passes.
+TEST(HodgesLehmann, LargeSamplesMatchThePlainMethod) {
+    tolvane_testing::RandomSamples samples(4);
+    for (const bool non_finite : {false, true}) {
+        for (const bool ties : {false, true}) {
+            std::vector<double> x = samples.sample(1501, false);
+            if (ties) {
+                for (double& v : x) v = std::round(std::fmod(std::fabs(v), 5.0));
+            }
+            if (non_finite) {
+                x[10] = kInf;
+                x[20] = -kNaN;
+            }
+            SCOPED_TRACE(::testing::Message() << "non-finite " << non_finite << ", ties " << ties);
+            EXPECT_SAME(plain(x), *hodges_lehmann(x));
+        }
+    }
 }
 
 TEST(HodgesLehmann, EmptySample) {

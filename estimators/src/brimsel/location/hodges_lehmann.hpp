@@ -1,6 +1,8 @@
 #pragma once
 // Hodges-Lehmann estimate: the median of all Walsh averages (x_j + x_i) / 2,
-// i <= j. Holds all n(n+1)/2 averages at once.
+// i <= j, found without forming them: by selection in their sorted matrix for
+// a finite sample (O(n log n), O(n) memory), and by bounded-memory passes over
+// the pairs when infinities or NaN take part.
 
 #include <span>
 
