@@ -15,6 +15,7 @@
 
 #include <brimsel_core/order/finite_part.hpp>
 #include <brimsel_core/order/pass_select.hpp>
+#include <brimsel_core/order/sort.hpp>
 #include <brimsel_core/order/sorted_matrix.hpp>
 #include <brimsel_core/total_order.hpp>
 
@@ -23,6 +24,20 @@ namespace {
 using brimsel_core::TotalOrderLess;
 using brimsel_core::order::finite_part;
 using tolvane_testing::bits;
+
+TEST(TotalOrderSort, MatchesAComparisonSort) {
+    tolvane_testing::RandomSamples samples(3);
+    for (const std::size_t n : {0u, 1u, 2047u, 2048u, 5000u, 100000u}) {
+        for (const bool non_finite : {false, true}) {
+            std::vector<double> got = samples.sample(n, non_finite);
+            std::vector<double> expected = got;
+            std::sort(expected.begin(), expected.end(), TotalOrderLess{});
+            brimsel_core::order::sort_by_total_order(got);
+            ASSERT_EQ(got.size(), expected.size());
+            for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(bits(expected[i]), bits(got[i])) << "n = " << n << ", i = " << i;
+        }
+    }
+}
 
 struct Differences {
     static constexpr bool kRisingRows = false;

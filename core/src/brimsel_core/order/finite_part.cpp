@@ -1,9 +1,8 @@
 #include <brimsel_core/order/finite_part.hpp>
 
-#include <algorithm>
 #include <cmath>
 
-#include <brimsel_core/total_order.hpp>
+#include <brimsel_core/order/sort.hpp>
 
 namespace brimsel_core::order {
 
@@ -21,7 +20,7 @@ FinitePart finite_part(std::span<const double> sample) {
             ++part.negative_infinite;
         }
     }
-    std::sort(part.sorted.begin(), part.sorted.end(), TotalOrderLess{});
+    sort_by_total_order(part.sorted);
     return part;
 }
 

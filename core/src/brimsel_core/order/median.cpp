@@ -1,17 +1,16 @@
 #include <brimsel_core/order/median.hpp>
 
-#include <algorithm>
 
 #include <brimsel_core/fault.hpp>
 #include <brimsel_core/order/select.hpp>
-#include <brimsel_core/total_order.hpp>
+#include <brimsel_core/order/sort.hpp>
 
 namespace brimsel_core::order {
 
 double median(std::span<double> values) {
     const std::size_t n = values.size();
     if (n == 0) fault("median of an empty sequence: index out of range");
-    std::sort(values.begin(), values.end(), TotalOrderLess{});
+    sort_by_total_order(values);
     const std::size_t m = n / 2;
     return middle(n % 2 == 1 ? values[m] : values[m - 1], values[m], n % 2 == 1);
 }

@@ -128,27 +128,35 @@ std::array<double, 2> select_by_passes(const S& source, std::uint64_t count, std
         std::uint64_t below = 0;
         std::uint64_t in = 0;
         std::uint64_t threshold = std::numeric_limits<std::uint64_t>::max();
+        // The sample is only needed if the bracket can overflow.
+        const bool sampling = inside > capacity;
+        const auto keep = [&](double value) {
+            ++in;
+            if (kept.size() < capacity) kept.push_back(value);
+            if (!sampling) return;
+            const std::uint64_t h = detail::mix64(in);
+            if (h > threshold) return;
+            hashed.emplace_back(h, value);
+            if (hashed.size() > sample_limit) {
+                threshold /= 2;
+                std::erase_if(hashed, [threshold](const auto& e) { return e.first > threshold; });
+            }
+        };
         source.visit([&](const double* values, std::size_t n) {
-            bool any_inside = false;
+            // Locals, so that the stores of `keep` do not force reloads; each
+            // range test is one unsigned comparison, so that the only branch
+            // is the rarely taken one into the bracket.
+            const std::uint64_t from = static_cast<std::uint64_t>(low);
+            const std::uint64_t first = static_cast<std::uint64_t>(lo);
+            const std::uint64_t below_width = first - from;
+            const std::uint64_t width = static_cast<std::uint64_t>(hi) - first;
+            std::uint64_t block_below = 0;
             for (std::size_t i = 0; i < n; ++i) {
-                const std::int64_t key = total_order_key(values[i]);
-                below += static_cast<std::uint64_t>((key < lo) & (key >= low));
-                any_inside |= (key >= lo) & (key <= hi);
+                const auto key = static_cast<std::uint64_t>(total_order_key(values[i]));
+                block_below += static_cast<std::uint64_t>(key - from < below_width);
+                if (key - first <= width) [[unlikely]] keep(values[i]);
             }
-            if (!any_inside) return;
-            for (std::size_t i = 0; i < n; ++i) {
-                const std::int64_t key = total_order_key(values[i]);
-                if (key < lo || key > hi) continue;
-                ++in;
-                if (kept.size() < capacity) kept.push_back(values[i]);
-                const std::uint64_t h = detail::mix64(in);
-                if (h > threshold) continue;
-                hashed.emplace_back(h, values[i]);
-                if (hashed.size() > sample_limit) {
-                    threshold /= 2;
-                    std::erase_if(hashed, [threshold](const auto& e) { return e.first > threshold; });
-                }
-            }
+            below += block_below;
         });
 
         const std::uint64_t r0 = k0 - base;

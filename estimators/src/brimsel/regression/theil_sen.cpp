@@ -32,11 +32,13 @@ struct PairSlopes {
             const double yi = y[i];
             for (std::size_t j0 = i + 1; j0 < n; j0 += kBlock) {
                 const std::size_t len = std::min(kBlock, n - j0);
+                // All slopes first, in a loop the compiler can vectorise;
+                // then those of equal abscissae are dropped.
+                for (std::size_t t = 0; t < len; ++t) block[t] = (y[j0 + t] - yi) / (x[j0 + t] - xi);
                 std::size_t kept = 0;
                 for (std::size_t t = 0; t < len; ++t) {
-                    const double dx = x[j0 + t] - xi;
-                    block[kept] = (y[j0 + t] - yi) / dx;
-                    kept += static_cast<std::size_t>(!(dx == 0.0));
+                    block[kept] = block[t];
+                    kept += static_cast<std::size_t>(!(x[j0 + t] - xi == 0.0));
                 }
                 sink(block.data(), kept);
             }
