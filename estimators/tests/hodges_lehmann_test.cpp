@@ -69,8 +69,25 @@ TEST(HodgesLehmann, MatchesThePlainMethodBitForBit) {
     }
 }
 
-// Beyond a million averages, so that the non-finite path brackets the median
-// over several passes.
+TEST(HodgesLehmann, NonFiniteSamplesMatchThePlainMethod) {
+    const double huge = std::numeric_limits<double>::max();
+    const std::vector<std::vector<double>> cases = {
+        {kInf, -kInf},                        // the NaN of inf + -inf
+        {kInf, -kInf, 1, 2, 3},
+        {kInf, kInf, -kInf, 0, 1},
+        {kNaN, -kNaN},                        // the later NaN of a pair
+        {-kNaN, kNaN, 1},
+        {kNaN, 1, -kNaN, 2, kInf, -kInf, 3},
+        {kNaN, kNaN, kNaN},
+        {huge, huge, -huge, kInf, 1},         // sums that overflow tie with inf
+        {-kInf, -kInf, -kInf, 5},
+    };
+    for (const auto& x : cases) {
+        EXPECT_SAME(plain(x), *hodges_lehmann(x)) << ::testing::PrintToString(x);
+    }
+}
+
+// Beyond a million averages, so that the selection runs its pivot rounds.
 TEST(HodgesLehmann, LargeSamplesMatchThePlainMethod) {
     tolvane_testing::RandomSamples samples(4);
     for (const bool non_finite : {false, true}) {

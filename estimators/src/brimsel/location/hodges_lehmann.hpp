@@ -1,8 +1,8 @@
 #pragma once
 // Hodges-Lehmann estimate: the median of all Walsh averages (x_j + x_i) / 2,
-// i <= j, found without forming them: by selection in their sorted matrix for
-// a finite sample (O(n log n), O(n) memory), and by bounded-memory passes over
-// the pairs when infinities or NaN take part.
+// i <= j, found by selection in the sorted matrix of the finite values'
+// averages without forming it (O(n log n) time, O(n) memory); the averages
+// with an infinity or a NaN take a few values whose counts are known.
 
 #include <span>
 
