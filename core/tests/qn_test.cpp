@@ -1,6 +1,7 @@
 #include <brimsel_core/scale/qn.hpp>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/plain_scales.hpp>
 #include <tolvane_testing/support.hpp>
 
 #include <algorithm>
@@ -8,26 +9,14 @@
 #include <limits>
 #include <vector>
 
-#include <brimsel_core/total_order.hpp>
-
 namespace {
 
 using brimsel_core::RobustError;
-using brimsel_core::TotalOrderLess;
 using brimsel_core::scale::Qn;
 
 using tolvane_testing::kNaN;
 using tolvane_testing::kInf;
-
-// The order statistic by its definition: all pairwise distances, fully sorted.
-double reference_statistic(const std::vector<double>& x) {
-    std::vector<double> d;
-    for (std::size_t i = 0; i < x.size(); ++i)
-        for (std::size_t j = i + 1; j < x.size(); ++j) d.push_back(std::fabs(x[i] - x[j]));
-    std::sort(d.begin(), d.end(), TotalOrderLess{});
-    const std::size_t q = x.size() / 2;
-    return d[q * (q + 1) / 2 - 1];
-}
+using tolvane_testing::plain_qn;
 
 TEST(QnTest, TwoValues) {
     const double c = 2.2219;
@@ -49,8 +38,8 @@ TEST(QnTest, SmallSampleFactors) {
             f = n % 2 == 1 ? nd / (nd + 1.4) : nd / (nd + 3.8);
         }
         SCOPED_TRACE(n);
-        EXPECT_EQ(*Qn(c, true).scale(x), reference_statistic(x) * (f * c));
-        EXPECT_EQ(*Qn(c, false).scale(x), reference_statistic(x) * c);
+        EXPECT_EQ(*Qn(c, true).scale(x), plain_qn(x) * (f * c));
+        EXPECT_EQ(*Qn(c, false).scale(x), plain_qn(x) * c);
     }
 }
 

@@ -4,12 +4,11 @@
 // and infinities. Consistency 1 without correction, so the result is the
 // order statistic itself.
 
-#include <algorithm>
-#include <cmath>
-#include <span>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/plain_scales.hpp>
 #include <tolvane_testing/random_samples.hpp>
 #include <tolvane_testing/support.hpp>
 
@@ -17,54 +16,22 @@
 #include <brimsel_core/scale/mad.hpp>
 #include <brimsel_core/scale/qn.hpp>
 #include <brimsel_core/scale/sn.hpp>
-#include <brimsel_core/total_order.hpp>
 
 namespace {
 
-using brimsel_core::TotalOrderLess;
-
-double sorted_median(std::vector<double> v) {
-    std::sort(v.begin(), v.end(), TotalOrderLess{});
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) * 0.5;
-}
-
 struct MadCase {
     static brimsel_core::scale::Mad estimator() { return brimsel_core::scale::Mad(1.0); }
-    static double plain(const std::vector<double>& x) {
-        const double centre = sorted_median(x);
-        std::vector<double> dev;
-        for (const double v : x) dev.push_back(std::fabs(v - centre));
-        return sorted_median(dev);
-    }
+    static double plain(const std::vector<double>& x) { return tolvane_testing::plain_mad(x); }
 };
 
 struct QnCase {
     static brimsel_core::scale::Qn estimator() { return brimsel_core::scale::Qn(1.0, false); }
-    static double plain(const std::vector<double>& x) {
-        std::vector<double> d;
-        for (std::size_t i = 0; i < x.size(); ++i)
-            for (std::size_t j = i + 1; j < x.size(); ++j) d.push_back(std::fabs(x[i] - x[j]));
-        std::sort(d.begin(), d.end(), TotalOrderLess{});
-        const std::size_t q = x.size() / 2;
-        return d[q * (q + 1) / 2 - 1];
-    }
+    static double plain(const std::vector<double>& x) { return tolvane_testing::plain_qn(x); }
 };
 
 struct SnCase {
     static brimsel_core::scale::Sn estimator() { return brimsel_core::scale::Sn(1.0, false); }
-    static double plain(const std::vector<double>& x) {
-        const std::size_t n = x.size();
-        std::vector<double> outer;
-        for (std::size_t i = 0; i < n; ++i) {
-            std::vector<double> inner;
-            for (std::size_t j = 0; j < n; ++j) inner.push_back(std::fabs(x[i] - x[j]));
-            std::sort(inner.begin(), inner.end(), TotalOrderLess{});
-            outer.push_back(inner[n / 2]);
-        }
-        std::sort(outer.begin(), outer.end(), TotalOrderLess{});
-        return outer[(n - 1) / 2];
-    }
+    static double plain(const std::vector<double>& x) { return tolvane_testing::plain_sn(x); }
 };
 
 template <class Case>

@@ -14,6 +14,7 @@
 #include <tolvane_testing/support.hpp>
 
 #include <brimsel_core/order/finite_part.hpp>
+#include <brimsel_core/order/pairwise_matrices.hpp>
 #include <brimsel_core/order/pass_select.hpp>
 #include <brimsel_core/order/sort.hpp>
 #include <brimsel_core/order/sorted_matrix.hpp>
@@ -39,23 +40,8 @@ TEST(TotalOrderSort, MatchesAComparisonSort) {
     }
 }
 
-struct Differences {
-    static constexpr bool kRisingRows = false;
-    const std::vector<double>& x;
-    std::size_t size() const { return x.size(); }
-    std::size_t begin(std::size_t r) const { return r + 1; }
-    std::size_t end(std::size_t) const { return x.size(); }
-    double at(std::size_t r, std::size_t c) const { return x[c] - x[r]; }
-};
-
-struct Means {
-    static constexpr bool kRisingRows = true;
-    const std::vector<double>& x;
-    std::size_t size() const { return x.size(); }
-    std::size_t begin(std::size_t r) const { return r; }
-    std::size_t end(std::size_t) const { return x.size(); }
-    double at(std::size_t r, std::size_t c) const { return (x[c] + x[r]) * 0.5; }
-};
+using brimsel_core::order::SortedDifferences;
+using brimsel_core::order::SortedMeans;
 
 template <class M>
 std::vector<double> formed(const M& m) {
@@ -89,8 +75,8 @@ TEST(SortedMatrixSelection, MatchesTheFormedMatrix) {
         // Up to about 10^5 elements, so that the pivot rounds run.
         const auto part = finite_part(samples.sample(samples.size(2, 450), false));
         SCOPED_TRACE(::testing::Message() << "trial " << trial << ", n = " << part.sorted.size());
-        check_matrix(Differences{part.sorted}, gen);
-        check_matrix(Means{part.sorted}, gen);
+        check_matrix(SortedDifferences{part.sorted}, gen);
+        check_matrix(SortedMeans{part.sorted}, gen);
         if (::testing::Test::HasFatalFailure()) return;
     }
 }
@@ -102,8 +88,8 @@ TEST(SortedMatrixSelection, HeavyTies) {
         for (std::size_t i = 0; i < 600; ++i) x.push_back(static_cast<double>(i % distinct));
         std::sort(x.begin(), x.end(), TotalOrderLess{});
         SCOPED_TRACE(distinct);
-        check_matrix(Differences{x}, gen);
-        check_matrix(Means{x}, gen);
+        check_matrix(SortedDifferences{x}, gen);
+        check_matrix(SortedMeans{x}, gen);
     }
 }
 

@@ -1,6 +1,7 @@
 #include <brimsel_core/scale/sn.hpp>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/plain_scales.hpp>
 #include <tolvane_testing/support.hpp>
 
 #include <algorithm>
@@ -8,31 +9,14 @@
 #include <limits>
 #include <vector>
 
-#include <brimsel_core/total_order.hpp>
-
 namespace {
 
 using brimsel_core::RobustError;
-using brimsel_core::TotalOrderLess;
 using brimsel_core::scale::Sn;
 
 using tolvane_testing::kNaN;
 using tolvane_testing::kInf;
-
-// By the definition, with full sorts: the low median over i of the high median
-// over j of |x_i - x_j|.
-double reference_statistic(const std::vector<double>& x) {
-    const std::size_t n = x.size();
-    std::vector<double> outer;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::vector<double> inner;
-        for (std::size_t j = 0; j < n; ++j) inner.push_back(std::fabs(x[i] - x[j]));
-        std::sort(inner.begin(), inner.end(), TotalOrderLess{});
-        outer.push_back(inner[n / 2]);
-    }
-    std::sort(outer.begin(), outer.end(), TotalOrderLess{});
-    return outer[(n - 1) / 2];
-}
+using tolvane_testing::plain_sn;
 
 TEST(SnTest, TwoValues) {
     const double c = 1.1926;
@@ -65,14 +49,14 @@ TEST(SnTest, SmallSampleFactors) {
             f = n % 2 == 1 ? nd / (nd - 0.9) : 1.0;
         }
         SCOPED_TRACE(n);
-        EXPECT_EQ(*Sn(c, true).scale(x), reference_statistic(x) * (f * c));
-        EXPECT_EQ(*Sn(c, false).scale(x), reference_statistic(x) * c);
+        EXPECT_EQ(*Sn(c, true).scale(x), plain_sn(x) * (f * c));
+        EXPECT_EQ(*Sn(c, false).scale(x), plain_sn(x) * c);
     }
     // n = 10 takes the factor 1, n = 11 the factor 11/10.1.
     std::vector<double> x10 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    EXPECT_EQ(*Sn(c, true).scale(x10), reference_statistic(x10) * (1.0 * c));
+    EXPECT_EQ(*Sn(c, true).scale(x10), plain_sn(x10) * (1.0 * c));
     x10.push_back(11);
-    EXPECT_EQ(*Sn(c, true).scale(x10), reference_statistic(x10) * ((11.0 / 10.1) * c));
+    EXPECT_EQ(*Sn(c, true).scale(x10), plain_sn(x10) * ((11.0 / 10.1) * c));
 }
 
 TEST(SnTest, Failures) {

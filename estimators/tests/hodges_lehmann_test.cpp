@@ -1,15 +1,13 @@
 #include <brimsel/location/hodges_lehmann.hpp>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/plain_scales.hpp>
 #include <tolvane_testing/random_samples.hpp>
 #include <tolvane_testing/support.hpp>
-
-#include <brimsel_core/total_order.hpp>
 
 namespace {
 
@@ -54,9 +52,7 @@ double plain(const std::vector<double>& x) {
     std::vector<double> averages;
     for (std::size_t i = 0; i < x.size(); ++i)
         for (std::size_t j = i; j < x.size(); ++j) averages.push_back((x[j] + x[i]) * 0.5);
-    std::sort(averages.begin(), averages.end(), brimsel_core::TotalOrderLess{});
-    const std::size_t m = averages.size() / 2;
-    return averages.size() % 2 == 1 ? averages[m] : (averages[m - 1] + averages[m]) * 0.5;
+    return tolvane_testing::plain_median(averages);
 }
 
 TEST(HodgesLehmann, MatchesThePlainMethodBitForBit) {

@@ -1,15 +1,13 @@
 #include <brimsel/regression/theil_sen.hpp>
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/plain_scales.hpp>
 #include <tolvane_testing/random_samples.hpp>
 #include <tolvane_testing/support.hpp>
-
-#include <brimsel_core/total_order.hpp>
 
 namespace {
 
@@ -81,12 +79,6 @@ TEST(TheilSen, Errors) {
     }
 }
 
-double sorted_median(std::vector<double> v) {
-    std::sort(v.begin(), v.end(), brimsel_core::TotalOrderLess{});
-    const std::size_t m = v.size() / 2;
-    return v.size() % 2 == 1 ? v[m] : (v[m - 1] + v[m]) * 0.5;
-}
-
 // The plain method: every slope formed and sorted. Singular as an empty result.
 std::vector<double> plain(const std::vector<double>& x, const std::vector<double>& y) {
     std::vector<double> slopes;
@@ -98,10 +90,10 @@ std::vector<double> plain(const std::vector<double>& x, const std::vector<double
         }
     }
     if (slopes.empty()) return {};
-    const double slope = sorted_median(slopes);
+    const double slope = tolvane_testing::plain_median(slopes);
     std::vector<double> residuals(x.size());
     for (std::size_t i = 0; i < x.size(); ++i) residuals[i] = y[i] - x[i] * slope;
-    return {slope, sorted_median(residuals)};
+    return {slope, tolvane_testing::plain_median(residuals)};
 }
 
 void expect_plain(const std::vector<double>& x, const std::vector<double>& y) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <brimsel_core/order/finite_part.hpp>
+#include <brimsel_core/order/pairwise_matrices.hpp>
 #include <brimsel_core/order/sorted_matrix.hpp>
 #include <brimsel_core/positive.hpp>
 
@@ -24,17 +25,6 @@ double correction(std::size_t n) {
     return n % 2 == 1 ? count / (count + 1.4) : count / (count + 3.8);
 }
 
-// x[c] - x[r] of a sorted sample: the distance of the pair for c > r.
-struct SortedDistances {
-    static constexpr bool kRisingRows = false;
-    const std::vector<double>& x;
-
-    std::size_t size() const { return x.size(); }
-    std::size_t begin(std::size_t r) const { return r + 1; }
-    std::size_t end(std::size_t) const { return x.size(); }
-    double at(std::size_t r, std::size_t c) const { return x[c] - x[r]; }
-};
-
 }  // namespace
 
 Result<double> Qn::scale(std::span<const double> data) const {
@@ -51,7 +41,7 @@ Result<double> Qn::scale(std::span<const double> data) const {
     const std::uint64_t f = part.sorted.size();
     double d = std::numeric_limits<double>::infinity();
     if (rank < f * (f - 1) / 2) {
-        d = std::fabs(order::select_in_sorted_matrix(SortedDistances{part.sorted}, rank));
+        d = std::fabs(order::select_in_sorted_matrix(order::SortedDifferences{part.sorted}, rank));
     }
 
     const double factor = finite_sample_correction ? correction(n) : 1.0;

@@ -8,6 +8,7 @@
 
 #include <brimsel_core/order/finite_part.hpp>
 #include <brimsel_core/order/median.hpp>
+#include <brimsel_core/order/pairwise_matrices.hpp>
 #include <brimsel_core/order/sorted_matrix.hpp>
 #include <brimsel_core/total_order.hpp>
 
@@ -17,18 +18,6 @@ using brimsel_core::Result;
 using brimsel_core::RobustError;
 
 namespace {
-
-// (x[c] + x[r]) * 0.5 of a sorted finite sample, r <= c. Finite addition is
-// commutative to the bit, so these are the averages of the original pairs.
-struct SortedWalshAverages {
-    static constexpr bool kRisingRows = true;
-    const std::vector<double>& x;
-
-    std::size_t size() const { return x.size(); }
-    std::size_t begin(std::size_t r) const { return r; }
-    std::size_t end(std::size_t) const { return x.size(); }
-    double at(std::size_t r, std::size_t c) const { return (x[c] + x[r]) * 0.5; }
-};
 
 // A value that `count` of the averages share.
 struct Atom {
@@ -112,7 +101,7 @@ public:
 
 private:
     brimsel_core::order::FinitePart part_;
-    SortedWalshAverages matrix_;
+    brimsel_core::order::SortedMeans matrix_;
     std::uint64_t finite_ = 0;
     std::uint64_t negative_infinite_ = 0;
     std::uint64_t positive_infinite_ = 0;
