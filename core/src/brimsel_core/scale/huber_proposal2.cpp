@@ -34,9 +34,9 @@ Result<double> HuberProposal2::scale(std::span<const double> data) const {
     const double cdf = (math::erf(k / 1.4142135623730951) + 1.0) * 0.5;
 
     std::vector<double> work(data.begin(), data.end());
-    double mu = median(work);
+    double mu = select_median(work);
     for (std::size_t i = 0; i < n; ++i) work[i] = std::fabs(data[i] - mu);
-    double s = 1.482602218505602 * median(work);
+    double s = 1.482602218505602 * select_median(work);
     if (!is_positive(s)) return RobustError::degenerate_scale();
 
     // n E[min(Z^2, k^2)], which makes the scale consistent at the normal.
