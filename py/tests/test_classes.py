@@ -149,3 +149,75 @@ def test_instances_release_their_class_reference(m):
     after = sys.getrefcount(cls)
     assert during >= before + 1000
     assert after == before
+
+
+def test_instance_made_without_its_record_is_refused(run_python):
+    # Class objects accept attribute assignment, so __new__ can be replaced by
+    # one that bypasses the module. Such an instance holds no record: every use
+    # is refused with TypeError, and releasing it destroys nothing.
+    result = run_python(
+        """
+        import gc
+        import numpy as np
+        import _tolvane_py as m
+
+        def bare(name):
+            cls = getattr(m, name)
+            cls.__new__ = lambda c, *args, **kwargs: object.__new__(c)
+            return cls()
+
+        loss = bare("Loss")
+        x, y = np.eye(3), np.ones(3)
+        uses = [
+            lambda: loss.gaussian_efficiency(),
+            lambda: repr(loss),
+            lambda: loss.tuning,
+            lambda: loss.rho(1.0),
+            lambda: m.gaussian_efficiency(loss),
+            lambda: m.MEstimator(loss),
+            lambda: m.m_location([1.0, 2.0], loss),
+            lambda: bare("ScaleEstimator").scale([1.0, 2.0]),
+            lambda: m.MEstimator(scale=bare("ScaleEstimator")),
+            lambda: bare("RegressionFit").scale,
+            lambda: repr(bare("RegressionFit")),
+            lambda: bare("LtsFit").coefficients,
+            lambda: bare("TheilSenFit").predict(1.0),
+            lambda: bare("LocationFit").estimate,
+            lambda: bare("HodgesLehmannFit").breakdown_point(),
+            lambda: bare("SEstimator").fit(x, y),
+            lambda: bare("MMEstimator").fit(x, y),
+            lambda: bare("Lts").fit(x, y),
+        ]
+        for use in uses:
+            try:
+                use()
+            except TypeError as error:
+                print(error)
+        del loss, uses
+        gc.collect()
+        print("released")
+        """
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == [
+        "'Loss' object is not initialized",
+        "'Loss' object is not initialized",
+        "'Loss' object is not initialized",
+        "'Loss' object is not initialized",
+        "argument 'loss': 'Loss' object is not initialized",
+        "'Loss' object is not initialized",
+        "'Loss' object is not initialized",
+        "'ScaleEstimator' object is not initialized",
+        "'ScaleEstimator' object is not initialized",
+        "'RegressionFit' object is not initialized",
+        "'RegressionFit' object is not initialized",
+        "'LtsFit' object is not initialized",
+        "'TheilSenFit' object is not initialized",
+        "'LocationFit' object is not initialized",
+        "'HodgesLehmannFit' object is not initialized",
+        "'SEstimator' object is not initialized",
+        "'MMEstimator' object is not initialized",
+        "'Lts' object is not initialized",
+        "released",
+    ]
+    assert result.stderr == ""

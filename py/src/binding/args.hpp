@@ -41,12 +41,12 @@ using converted_t = typename std::invoke_result_t<Conversion, PyObject*>;
 
 class Args {
 public:
-    explicit Args(const ArgSpec& spec) noexcept : spec_(&spec) {}
+    explicit Args(const ArgSpec& spec) noexcept : spec_(spec) {}
 
     // The object given for parameter `index` (borrowed), or null when absent.
     PyObject* object(std::size_t index) const noexcept { return slots_[index]; }
     void set(std::size_t index, PyObject* object) noexcept { slots_[index] = object; }
-    const ArgSpec& spec() const noexcept { return *spec_; }
+    const ArgSpec& spec() const noexcept { return spec_; }
 
     // A required parameter through its conversion.
     template <class Conversion>
@@ -76,11 +76,11 @@ public:
     template <class T>
     PyResult<T> named(std::size_t index, PyResult<T> result) const {
         if (result.ok()) return result;
-        return std::move(result).error().for_argument(spec_->parameter(index));
+        return std::move(result).error().for_argument(spec_.parameter(index));
     }
 
 private:
-    const ArgSpec* spec_;
+    ArgSpec spec_;  // a copy: callers may build their description on the fly
     std::array<PyObject*, kMaxParameters> slots_{};
 };
 

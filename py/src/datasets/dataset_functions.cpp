@@ -3,7 +3,7 @@
 #include <brimsel/datasets/datasets.hpp>
 #include "binding/call.hpp"
 #include "binding/convert.hpp"
-#include "binding/numpy.hpp"
+#include "binding/array_args.hpp"
 
 namespace _tolvane_py::datasets {
 

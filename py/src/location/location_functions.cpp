@@ -11,6 +11,7 @@
 #include "binding/call.hpp"
 #include "binding/convert.hpp"
 #include "error/robust_error.hpp"
+#include "estimator/defaults.hpp"
 #include "loss/loss.hpp"
 #include "scale/py_scale.hpp"
 
@@ -35,10 +36,10 @@ constexpr ArgSpec kHodgesLehmannArgs{"hodges_lehmann", nullptr, kData, 1, {}};
 PyResult<Ref> m_location_body(PyObject*, PyObject* args, PyObject* kwargs) {
     PY_TRY(Args parsed, binding::parse_args(kMLocationArgs, args, kwargs));
     PY_TRY(std::vector<double> data, parsed.get(0, binding::sample_arg));
-    PY_TRY(double tol, parsed.get_or(3, binding::float_arg, 1e-8));
-    PY_TRY(std::uint64_t max_iter, parsed.get_or(4, binding::count_arg, std::uint64_t{100}));
+    PY_TRY(double tol, parsed.get_or(3, binding::float_arg, estimator::kTol));
+    PY_TRY(std::uint64_t max_iter, parsed.get_or(4, binding::count_arg, estimator::kMaxIter));
     // Loss and scale come last, so a bad data, tol or max_iter is reported first.
-    PY_TRY(dispatch::AnyLoss loss_function, loss::coerce_loss(parsed.object(1), brimsel_core::rho::Huber(1.345)));
+    PY_TRY(dispatch::AnyLoss loss_function, loss::coerce_loss(parsed.object(1), brimsel_core::rho::Huber(brimsel_core::rho::kHuberDefaultK)));
     PY_TRY(dispatch::AnyScale scale_estimator,
            scale::coerce_scale(parsed.object(2), brimsel_core::scale::Mad(brimsel_core::scale::kMadConsistency)));
 

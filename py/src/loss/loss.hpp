@@ -29,3 +29,16 @@ std::span<PyMethodDef> loss_functions();
 binding::PyResult<dispatch::AnyLoss> coerce_loss(PyObject* object, const dispatch::AnyLoss& fallback);
 
 }  // namespace _tolvane_py::loss
+
+namespace _tolvane_py::binding {
+
+// A loss parameter: resolved after the other parameters by coerce_loss.
+template <>
+struct ArgConversion<dispatch::AnyLoss> {
+    static constexpr bool kResolvedLast = true;
+    static PyResult<dispatch::AnyLoss> resolve(PyObject* object, const dispatch::AnyLoss& fallback) {
+        return loss::coerce_loss(object, fallback);
+    }
+};
+
+}  // namespace _tolvane_py::binding

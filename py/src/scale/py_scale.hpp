@@ -26,3 +26,16 @@ std::span<PyMethodDef> scale_functions();
 binding::PyResult<dispatch::AnyScale> coerce_scale(PyObject* object, const dispatch::AnyScale& fallback);
 
 }  // namespace _tolvane_py::scale
+
+namespace _tolvane_py::binding {
+
+// A scale parameter: resolved after the other parameters by coerce_scale.
+template <>
+struct ArgConversion<dispatch::AnyScale> {
+    static constexpr bool kResolvedLast = true;
+    static PyResult<dispatch::AnyScale> resolve(PyObject* object, const dispatch::AnyScale& fallback) {
+        return scale::coerce_scale(object, fallback);
+    }
+};
+
+}  // namespace _tolvane_py::binding

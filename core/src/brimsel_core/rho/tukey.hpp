@@ -11,6 +11,11 @@
 
 namespace brimsel_core::rho {
 
+// 95% Gaussian efficiency as an M-step.
+inline constexpr double kTukeyDefaultC = 4.685;
+// 50% breakdown for an S-scale with δ = ρ(∞)/2.
+inline constexpr double kTukeyBreakdownC = 1.547;
+
 struct TukeyBiweight final : RhoFunction {
     double c;
 

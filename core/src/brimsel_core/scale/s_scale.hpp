@@ -11,6 +11,7 @@
 
 #include <brimsel_core/positive.hpp>
 #include <brimsel_core/result.hpp>
+#include <brimsel_core/scale/mad.hpp>
 #include <brimsel_core/scale/scale_estimator.hpp>
 
 namespace brimsel_core::scale {
@@ -42,7 +43,7 @@ struct SScale final : ScaleEstimator {
         std::vector<double> work(data.begin(), data.end());
         const double centre = select_median(work);
         for (std::size_t i = 0; i < n; ++i) work[i] = std::fabs(data[i] - centre);
-        double s = 1.482602218505602 * select_median(work);
+        double s = kMadConsistency * select_median(work);
         if (!is_positive(s)) return RobustError::degenerate_scale();
 
         const double count = static_cast<double>(n);
