@@ -92,7 +92,7 @@ PyResult<Ref> call_converted(const Args& parsed, const Body& body, const Wrap& w
                                          decltype(argument_value(std::get<I>(std::declval<Values&>())))...>;
     std::optional<Outcome> outcome;
     {
-        Values values;
+        Values values(std::get<I>(Sig.params).initial()...);
         PY_CHECK(convert_args<Sig>(parsed, values));
         outcome.emplace(body(argument_value(std::get<I>(values))...));
     }
@@ -152,6 +152,13 @@ template <auto Body>
 PyMethodDef function_noargs(const char* name, const char* doc) {
     return {name, &noargs_entry<&detail::function_noargs_body<Body>>, METH_NOARGS, signed_doc(name, "()", doc)};
 }
+
+// The conversion of a parameter declared as an instance of a class (such as
+// `loss: Loss`): specialise ArgConversion<Receiver<Record>> with it.
+template <class Record, const ClassSpec& Spec>
+struct InstanceConversion {
+    static PyResult<Receiver<Record>> convert(PyObject* object) { return borrow_receiver<Record>(Spec, object); }
+};
 
 // The members of the class `Spec`, whose instances hold a `Record`.
 template <class Record, const ClassSpec& Spec>

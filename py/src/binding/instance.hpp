@@ -106,9 +106,16 @@ PyResult<Ref> new_instance(const ClassSpec& spec, Record&& record) {
 template <class Record>
 class Receiver {
 public:
+    Receiver() noexcept = default;  // none yet (a parameter before its conversion)
     Receiver(Ref object) noexcept : object_(std::move(object)) {}
     Receiver(Receiver&& other) noexcept = default;
-    Receiver& operator=(Receiver&&) = delete;
+    Receiver& operator=(Receiver&& other) noexcept {
+        if (this != &other) {
+            release();
+            object_ = std::move(other.object_);
+        }
+        return *this;
+    }
     ~Receiver() { release(); }
 
     const Record& operator*() const noexcept { return instance()->record; }
@@ -144,12 +151,6 @@ PyResult<Receiver<Record>> borrow_receiver(const ClassSpec& spec, PyObject* obje
         } while (!instance->borrow_count.compare_exchange_weak(count, count + 1));
     }
     return Receiver<Record>(Ref::borrow(object));
-}
-
-// A parameter declared as an instance of a class (for example `loss: Loss`).
-template <class Record>
-PyResult<Receiver<Record>> instance_arg(const Args& args, std::size_t index, const ClassSpec& spec) {
-    return args.named(index, borrow_receiver<Record>(spec, args.object(index)));
 }
 
 template <class Record>

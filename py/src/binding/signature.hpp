@@ -113,8 +113,8 @@ struct MemberPointer<T R::*> {
     using Value = T;
 };
 
-// Fills the field `Member` of the record being built; absent keeps the
-// field's default (its initialiser in the record's definition).
+// Fills the field `Member` of the record being built (default-made first);
+// absent keeps the field's default, its initialiser in the record's definition.
 template <auto Member>
 struct FieldParam {
     using Record = typename MemberPointer<decltype(Member)>::Record;
@@ -123,8 +123,7 @@ struct FieldParam {
     const char* name;
 
     static Value& slot(Record& record) { return record.*Member; }
-    static void set_default(Value&) {}
-    static Value shown_default() { return Record{}.*Member; }
+    static Value initial() { return Record{}.*Member; }
 };
 
 // A value handed to the body; required, or with a default given here.
@@ -135,10 +134,8 @@ struct ValueParam {
     const char* name;
     [[no_unique_address]] std::conditional_t<Required, std::monostate, T> fallback{};
 
-    void set_default(Value& value) const {
-        if constexpr (!Required) value = fallback;
-    }
-    Value shown_default() const {
+    // The value before conversion: the default, or empty for a required parameter.
+    Value initial() const {
         if constexpr (!Required) return fallback;
         else return Value{};
     }
@@ -244,14 +241,14 @@ auto& slot_of(Target& target) {
 
 // One parameter of one pass; false stops the conversion with `error` set.
 template <bool Last, std::size_t I, class P, class Target>
-bool convert_one(const P& param, const Args& args, Target& target, std::optional<PendingError>& error) {
+bool convert_one(const P& /*param*/, const Args& args, Target& target, std::optional<PendingError>& error) {
     using Value = typename P::Value;
     if constexpr (ResolvedLast<Value> != Last) {
         return true;
     } else {
         Value& slot = slot_of<I, P>(target);
         PyObject* object = args.object(I);
-        if (object == nullptr || Last) param.set_default(slot);
+        // The slot holds the default already; absent keeps it.
         if (object == nullptr && !Last) return true;
         PyResult<Value> converted = [&] {
             if constexpr (Last) return ArgConversion<Value>::resolve(object, slot);
@@ -275,7 +272,7 @@ bool convert_pass(const Args& args, Target& target, std::optional<PendingError>&
 }  // namespace detail
 
 // Converts parsed arguments into `target` (the record whose fields the
-// parameters fill, or ValuesOf<Sig>): every ordinary parameter in declaration
+// parameters fill, or ValuesOf<Sig> made from each parameter's initial()): every ordinary parameter in declaration
 // order, then every resolved-last one in declaration order.
 template <const auto& Sig, class Target>
 Status convert_args(const Args& args, Target& target) {
@@ -305,7 +302,7 @@ std::string text_signature(bool method) {
                 if constexpr (!P::kRequired) {
                     out += '=';
                     if constexpr (ResolvedLast<typename P::Value>) out += "None";
-                    else ArgConversion<typename P::Value>::show(out, param.shown_default());
+                    else ArgConversion<typename P::Value>::show(out, param.initial());
                 }
             };
             (one(p), ...);

@@ -5,16 +5,9 @@
 #include <brimsel_core/float_format.hpp>
 #include <brimsel_core/theory/theory.hpp>
 #include "loss/loss.hpp"
-#include "binding/args.hpp"
-#include "binding/call.hpp"
-#include "binding/convert.hpp"
-#include "error/robust_error.hpp"
 
 namespace _tolvane_py::loss {
 
-using binding::ArgSpec;
-using binding::Args;
-using binding::float_arg;
 using binding::PyResult;
 using binding::Ref;
 using brimsel_core::format_float;
@@ -62,31 +55,21 @@ constexpr auto kHampelArgs =
     binding::signature("hampel", binding::arg("a", rho::kHampelDefaultA), binding::arg("b", rho::kHampelDefaultB),
                        binding::arg("c", rho::kHampelDefaultC));
 
-constexpr const char* kLossParam[] = {"loss"};
-constexpr ArgSpec kEfficiencyArgs{"gaussian_efficiency", nullptr, kLossParam, 1, {}};
-constexpr ArgSpec kVarianceArgs{"asymptotic_variance", nullptr, kLossParam, 1, {}};
-constexpr ArgSpec kBreakdownArgs{"breakdown_point", nullptr, kLossParam, 1, {}};
+using LossArg = binding::Receiver<Loss>;
+constexpr auto kEfficiencyArgs = binding::signature("gaussian_efficiency", binding::arg<LossArg>("loss"));
+constexpr auto kVarianceArgs = binding::signature("asymptotic_variance", binding::arg<LossArg>("loss"));
+constexpr auto kBreakdownArgs = binding::signature("breakdown_point", binding::arg<LossArg>("loss"));
 
-PyResult<Ref> efficiency_body(PyObject*, PyObject* args, PyObject* kwargs) {
-    PY_TRY(Args parsed, binding::parse_args(kEfficiencyArgs, args, kwargs));
-    PY_TRY(auto loss, binding::instance_arg<Loss>(parsed, 0, kLossClass));
-    return binding::py_float(
-        brimsel_core::theory::gaussian_efficiency(loss->loss, brimsel_core::theory::kQuadratureNodes));
+double efficiency_of(const LossArg& loss) {
+    return brimsel_core::theory::gaussian_efficiency(loss->loss, brimsel_core::theory::kQuadratureNodes);
 }
 
-PyResult<Ref> variance_body(PyObject*, PyObject* args, PyObject* kwargs) {
-    PY_TRY(Args parsed, binding::parse_args(kVarianceArgs, args, kwargs));
-    PY_TRY(auto loss, binding::instance_arg<Loss>(parsed, 0, kLossClass));
-    return binding::py_float(
-        brimsel_core::theory::asymptotic_variance(loss->loss, brimsel_core::theory::kQuadratureNodes));
+double variance_of(const LossArg& loss) {
+    return brimsel_core::theory::asymptotic_variance(loss->loss, brimsel_core::theory::kQuadratureNodes);
 }
 
 // A plain regression M-estimator has breakdown point 0 whatever its loss.
-PyResult<Ref> breakdown_body(PyObject*, PyObject* args, PyObject* kwargs) {
-    PY_TRY(Args parsed, binding::parse_args(kBreakdownArgs, args, kwargs));
-    PY_TRY(auto loss, binding::instance_arg<Loss>(parsed, 0, kLossClass));
-    return binding::py_float(0.0);
-}
+double breakdown_of(const LossArg&) { return 0.0; }
 
 PyMethodDef kFunctions[] = {
     binding::function_noargs<least_squares_of>(
@@ -109,16 +92,12 @@ PyMethodDef kFunctions[] = {
     binding::function<kHampelArgs, hampel_of>(
         "Hampel's three-part linear redescender with break-points ``0 < a ≤ b < c``\n"
         "(defaults ``(2, 4, 8)``)."),
-    binding::varargs_def<efficiency_body>(
-        "gaussian_efficiency",
-        "gaussian_efficiency(loss)\n--\n\nAsymptotic Gaussian efficiency of an M-estimator using this `loss`."),
-    binding::varargs_def<variance_body>(
-        "asymptotic_variance",
-        "asymptotic_variance(loss)\n--\n\nAsymptotic variance ``E[ψ²]/(E[ψ'])²`` of this `loss`."),
-    binding::varargs_def<breakdown_body>(
-        "breakdown_point",
-        "breakdown_point(loss)\n--\n\nBreakdown point of a plain regression M-estimator using this `loss`: "
-        "always\n``0.0`` (a single high-leverage point can carry the fit). The high-breakdown\n"
+    binding::function<kEfficiencyArgs, efficiency_of>(
+        "Asymptotic Gaussian efficiency of an M-estimator using this `loss`."),
+    binding::function<kVarianceArgs, variance_of>("Asymptotic variance ``E[ψ²]/(E[ψ'])²`` of this `loss`."),
+    binding::function<kBreakdownArgs, breakdown_of>(
+        "Breakdown point of a plain regression M-estimator using this `loss`: always\n"
+        "``0.0`` (a single high-leverage point can carry the fit). The high-breakdown\n"
         "estimators report their own design breakdown instead."),
 };
 

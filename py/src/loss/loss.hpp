@@ -41,4 +41,8 @@ struct ArgConversion<dispatch::AnyLoss> {
     }
 };
 
+// A parameter declared as a Loss.
+template <>
+struct ArgConversion<Receiver<loss::Loss>> : InstanceConversion<loss::Loss, loss::kLossClass> {};
+
 }  // namespace _tolvane_py::binding
