@@ -148,7 +148,10 @@ def test_methods_take_any_quantile(m, fits):
     fit = fits["Mcd"]
     assert fit.distance_cutoff(0.0) < 1e-6
     assert fit.outliers(0.0) == [d > fit.distance_cutoff(0.0) for d in fit.distances]
-    assert not any(fit.outliers(1.0))
+    # Probability 1 stops just below the first doubled bracket end where the
+    # distribution function rounds to 1: 128 for two degrees of freedom.
+    assert 127.0 < fit.distance_cutoff(1.0) ** 2 < 128.0
+    assert fit.outliers(1.0) == [d > fit.distance_cutoff(1.0) for d in fit.distances]
     assert math.isfinite(fit.distance_cutoff(1.5))
     assert fit.outliers(math.nan) == [d > fit.distance_cutoff(math.nan) for d in fit.distances]
 
