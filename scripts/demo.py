@@ -8,7 +8,8 @@ import _tolvane_py as tv
 
 CUTOFF = 2.5  # |residual| / scale beyond this flags a row
 QUANTILE = 0.975  # multivariate rows are flagged beyond the √χ²_p cut-off at this probability
-FIGURE = Path(__file__).resolve().parent.parent / "build" / "demo" / "stars.png"
+ROOT = Path(__file__).resolve().parent.parent
+FIGURE = ROOT / "build" / "demo" / "stars.png"
 
 
 def with_intercept(x):
@@ -88,8 +89,9 @@ def scatter_table(title, data):
           f"log det of the raw subset covariance {mcd.objective:.4f}")
     robust = [set(rows_over(flags)) for _, _, flags in rows[1:]]
     agreed = sorted(set.intersection(*robust))
-    some = sorted(set.union(*robust) - set(agreed))
-    print(f"  every robust fit flags rows {agreed}" + (f"; only some flag {some}" if some else ""))
+    print(f"  flagged by all {len(robust)} robust fits: {agreed if agreed else 'no row'}", end="")
+    votes = {row: sum(row in r for r in robust) for row in sorted(set.union(*robust)) if row not in agreed}
+    print("; by some: " + ", ".join(f"{row} ({k} of {len(robust)})" for row, k in votes.items()) if votes else "")
 
 
 def ellipse(location, scatter, radius, points=200):
@@ -116,12 +118,12 @@ def stars_figure(stars):
     radius = tv.distance_cutoff(2, QUANTILE)
     flagged = np.array(mcd.outliers(QUANTILE))
 
-    fig, ax = plt.subplots(figsize=(7.5, 6.0))
+    fig, ax = plt.subplots(figsize=(10.0, 6.0))
     ax.scatter(te[~flagged], light[~flagged], s=22, color="0.25", label="stars")
     ax.scatter(te[flagged], light[flagged], s=70, marker="*", color="tab:orange", edgecolor="black",
                linewidth=0.5, zorder=3, label=f"flagged by the MCD at {QUANTILE}")
     for i in np.flatnonzero(flagged):
-        ax.annotate(str(i + 1), (te[i], light[i]), textcoords="offset points", xytext=(5, 4), fontsize=8)
+        ax.annotate(str(i + 1), (te[i], light[i]), textcoords="offset points", xytext=(7, -3), fontsize=8)
     grid = np.linspace(te.min() - 0.1, te.max() + 0.1, 2)
     for label, (intercept, slope), color, style in lines:
         ax.plot(grid, intercept + slope * grid, color=color, linestyle=style, label=f"{label} line")
@@ -130,10 +132,12 @@ def stars_figure(stars):
         outline = ellipse(location, scatter, radius)
         ax.plot(outline[0], outline[1], color=color, linestyle=":", linewidth=1.8,
                 label=f"97.5% tolerance ellipse, {label}")
+    # The lines run on below the stars; show the region of the data and the ellipses.
+    ax.set_ylim(light.min() - 0.8, light.max() + 0.5)
     ax.set_xlabel("log.Te (log effective surface temperature)")
     ax.set_ylabel("log.light (log light intensity)")
     ax.set_title("Star cluster CYG OB1: 47 stars")
-    ax.legend(loc="lower left", fontsize=8)
+    ax.legend(loc="upper left", bbox_to_anchor=(1.02, 1.0), fontsize=8, frameon=False)
     FIGURE.parent.mkdir(parents=True, exist_ok=True)
     fig.tight_layout()
     fig.savefig(FIGURE, dpi=120)
@@ -175,7 +179,8 @@ def main():
     stars = np.column_stack([x, y])
     scatter_table("Stars CYG OB1 (log.Te, log.light)", stars)
     stars_figure(stars)
-    print(f"\n  Figure: {FIGURE}")
+    print(f"\n  Figure: {FIGURE.relative_to(ROOT)} (the stars with the least-squares, MM and LTS lines and the\n"
+          f"  {QUANTILE:.1%} tolerance ellipses of the classical and the MCD estimates)")
 
 
 if __name__ == "__main__":

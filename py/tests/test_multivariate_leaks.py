@@ -67,6 +67,8 @@ def _exercise(m, keep):
     _expect(TypeError, m.Tyler().fit, sample)
     _expect(TypeError, m.Ogk().fit)
     _expect(TypeError, m.McdFit)
+    _expect(TypeError, m.ScatterFit, 1)
+    _expect(TypeError, m.TylerFit, location=1)
     _expect(TypeError, m.outlier_flags, "abc", 2, 0.5)
     _expect(TypeError, m.outlier_flags, [1.0, "a"], 2, 0.5)
     _expect(OverflowError, m.distance_cutoff, -1, 0.5)
