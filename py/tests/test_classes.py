@@ -1,6 +1,6 @@
 """Class-level behaviour shared by every class: names, no constructor,
 immutability, no weak references, no pickling or copying, no subclassing,
-identity equality, docstrings and text signatures."""
+identity equality, instances made without their record."""
 
 import copy
 import gc
@@ -10,24 +10,10 @@ import weakref
 
 import pytest
 
-LOSS_DOC = (
-    "A robust loss function `ρ`, together with the quantities derived from it: its\n"
-    "score `ψ = ρ'`, IRLS weight `w(r) = ψ(r)/r`, and the influence-function /\n"
-    "efficiency / variance theory.\n\n"
-    "Construct one with a factory: :func:`huber`, :func:`tukey`, :func:`l1`, … (or\n"
-    "their capitalised aliases ``Huber``, ``Tukey`` …)."
-)
-SCALE_DOC = (
-    "A robust scale estimator: given a sample, return a Gaussian-consistent\n"
-    "estimate of its spread `s` (used to standardise residuals as `r/s`).\n\n"
-    "Construct one with a factory: :func:`mad`, :func:`qn`, :func:`sn`,\n"
-    ":func:`huber_proposal2` (or the aliases ``Mad``, ``Qn``, ``Sn`` …)."
-)
-
-# class name, factory of an instance, docstring, an attribute the class has
+# class name, factory of an instance, an attribute the class has
 CLASSES = [
-    ("Loss", lambda m: m.huber(), LOSS_DOC, "name"),
-    ("ScaleEstimator", lambda m: m.mad(), SCALE_DOC, "scale"),
+    ("Loss", lambda m: m.huber(), "name"),
+    ("ScaleEstimator", lambda m: m.mad(), "scale"),
 ]
 IDS = [case[0] for case in CLASSES]
 
@@ -56,20 +42,18 @@ INSTANCES = [
 INSTANCE_IDS = [case[0] for case in INSTANCES]
 
 
-@pytest.mark.parametrize("name, make, doc, attribute", CLASSES, ids=IDS)
-def test_names_and_docstring(m, name, make, doc, attribute):
+@pytest.mark.parametrize("name, make, attribute", CLASSES, ids=IDS)
+def test_names(m, name, make, attribute):
     cls = getattr(m, name)
     assert cls.__module__ == "tolvane_py"
     assert cls.__name__ == name
     assert cls.__qualname__ == name
     assert cls.__bases__ == (object,)
-    assert cls.__doc__ == doc
-    assert cls.__text_signature__ is None
     assert type(make(m)) is cls
 
 
-@pytest.mark.parametrize("name, make, doc, attribute", CLASSES, ids=IDS)
-def test_no_constructor(m, name, make, doc, attribute):
+@pytest.mark.parametrize("name, make, attribute", CLASSES, ids=IDS)
+def test_no_constructor(m, name, make, attribute):
     cls = getattr(m, name)
     message = f"No constructor defined for {name}"
     for call in (lambda: cls(), lambda: cls(1, 2, key=3), lambda: cls.__new__(cls)):

@@ -175,8 +175,9 @@ def test_fits_dropped_on_another_thread_are_freed(m):
         assert len(fits) == 50
         del fits
 
-    with ThreadPoolExecutor(4) as pool, _Unraisables() as unraisables:
-        batch(pool)  # warm-up: the threads' allocator arenas
+    # One worker, so that a single allocator arena serves every fit.
+    with ThreadPoolExecutor(1) as pool, _Unraisables() as unraisables:
+        batch(pool)  # warm-up: the worker's allocator arena
         gc.collect()
         rss = _rss_bytes()
         for _ in range(4):

@@ -5,41 +5,52 @@
 // --------------------
 // 1. The record (in the family header): a plain struct holding what an
 //    instance owns. An estimator's record holds its converted constructor
-//    arguments with their defaults as member initialisers:
-//        struct Lts { std::optional<double> coverage; std::uint64_t n_subsamples = kSubsamples; ... };
-//    A result record holds the library's result (`struct LtsFit { lib::LtsFit fit; };`).
-//    Declare `extern const binding::ClassSpec kLtsClass;` beside it.
-// 2. In the class's .cpp: `using Self = binding::Class<Lts, kLtsClass>;`, then
-//    - parameters, once (binding/signature.hpp): a constructor's fill record
-//      fields, in signature order; the text signature is rendered from them and
-//      from the record's initialisers:
+//    arguments, their defaults as member initialisers:
+//        struct Tyler {
+//            std::optional<std::vector<double>> location;  // None: absent; an owned copy
+//            double tol = estimator::kTol;
+//            std::uint64_t max_iter = estimator::kMaxIter;
+//        };
+//    A result record holds the library's result: `struct TylerFit { lib::TylerFit fit; };`.
+//    Beside it: `extern const binding::ClassSpec kTylerFitClass;` and, for a
+//    class that others wrap, `using TylerFitClass = binding::Class<TylerFit, kTylerFitClass>;`.
+// 2. In the class's .cpp, `using Self = binding::Class<Tyler, kTylerClass>;`, then
+//    - parameters, declared once (binding/signature.hpp). A constructor's fill
+//      record fields and are converted in signature order; the text signature
+//      is rendered from them and from the record's initialisers:
 //        constexpr auto kNew = binding::signature("__new__", binding::kw_only,
-//            binding::arg<&Lts::coverage>("coverage"), binding::arg<&Lts::tol>("tol"));
-//      A std::optional field takes None as absent; an AnyLoss / AnyScale field
-//      is resolved last (coerce_loss / coerce_scale, default = the initialiser).
-//      A method's parameters are values handed to its body:
+//            binding::arg<&Tyler::location>("location"), binding::arg<&Tyler::tol>("tol"), ...);
+//      A std::optional field takes None as absent. An AnyLoss or AnyScale
+//      field (`loss`, `scale`) is resolved after all the others, by
+//      coerce_loss / coerce_scale with the initialiser as the default.
+//      A method's or function's parameters are values handed to its body:
 //        constexpr auto kFit = binding::signature("fit", binding::arg<binding::MatrixArg>("x"));
 //        constexpr auto kOutliers = binding::signature("outliers", binding::arg("quantile", 0.975));
-//    - members:
-//        Self::getter<&LtsFit::fit, &lib::LtsFit::scale>("scale", doc)  // a field path
-//        Self::getter<coverage_of>("coverage", doc)                     // a function of the record
+//      (binding::arg<double>("quantile") for a required one).
+//    - members, each list in the order of the class's tables:
+//        Self::getter<&TylerFit::fit, &lib::TylerFit::shape>("shape", doc)  // a field path
+//        Self::getter<coverage_of>("coverage", doc)                        // a function of the record
 //        Self::method_noargs<efficiency_of>("gaussian_efficiency", doc)
-//        Self::method<kOutliers, outliers_of>(doc)  // outliers_of(const Fit&, double quantile)
-//        Self::fit<kFit, run, TylerFitClass>(doc)   // run(const Tyler&, const Matrix&) -> Result<lib fit>
-//      Bodies take the record and the declared values (arrays as Matrix /
-//      Vector) and return a plain value (double, count, bool, text, Vector,
-//      Matrix, lists), a Ref, a PyResult of either, or a library Result (its
-//      error becomes RobustError). `doc` is the text only: "name($self, ...)\n--\n\n"
-//      is prepended from the signature.
-//    - the table, with designated initialisers (absent slots are left out):
-//        const binding::ClassSpec kLtsClass{
-//            .python_name = "Lts", .binding_type = "_tolvane_py::regression::Lts",
+//        Self::method<kOutliers, outliers_of>(doc)  // outliers_of(const TylerFit&, double quantile)
+//        Self::fit<kFit, run, TylerFitClass>(doc)
+//            // run(const Tyler&, const Matrix& x) builds the settings and returns
+//            // the library's Result; fit wraps its value or raises its error.
+//      Bodies take the record, then the declared values in order (arrays as
+//      Matrix / Vector), and return a plain value (double, count, bool, text,
+//      optional double, Vector, Matrix, list of counts or flags), a Ref, a
+//      PyResult of either, or a library Result (its error becomes RobustError;
+//      `binding::library_result(r)` does the same inside a body). `doc` is the
+//      text only: "name($self, ...)\n--\n\n" is prepended from the signature.
+//    - the table, with designated initialisers; absent slots are left out:
+//        const binding::ClassSpec kTylerClass{
+//            .python_name = "Tyler", .binding_type = "_tolvane_py::multivariate::Tyler",
 //            .doc = "...", .constructor = Self::constructor<kNew>(),
-//            .methods = kMethods, .layout = binding::instance_layout<Lts>()};
+//            .methods = kMethods, .layout = binding::instance_layout<Tyler>()};
 // 3. Register the spec in module.cpp's kClasses, in `__all__` order.
 //
-// Other code wraps a record with `binding::new_instance(kLtsFitClass, LtsFit{...})`
-// (or `Class::wrap`) and reads an argument of a class through borrow_receiver.
+// Other code wraps a record with `Class::wrap(record)` (or new_instance) and
+// takes a parameter of a class by specialising ArgConversion<Receiver<Record>>
+// with InstanceConversion (see loss.hpp).
 
 #include <functional>
 #include <optional>

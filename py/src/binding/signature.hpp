@@ -96,10 +96,21 @@ struct ArgConversion<std::optional<T>> {
         PY_TRY(T value, ArgConversion<T>::convert(object));
         return std::optional<T>(std::move(value));
     }
+    // Only None can be shown for a type without a written form (a sequence).
     static void show(std::string& out, const std::optional<T>& value) {
-        if (value) ArgConversion<T>::show(out, *value);
-        else out += "None";
+        if constexpr (requires { ArgConversion<T>::show(out, *value); }) {
+            if (value) return ArgConversion<T>::show(out, *value);
+        }
+        out += "None";
     }
+};
+
+// The conversion of a type resolved last: `Coerce(object, fallback)`, where the
+// object is null when absent and the fallback is the parameter's default.
+template <class T, PyResult<T> (*Coerce)(PyObject*, const T&)>
+struct ResolvedLastConversion {
+    static constexpr bool kResolvedLast = true;
+    static PyResult<T> resolve(PyObject* object, const T& fallback) { return Coerce(object, fallback); }
 };
 
 template <class T>

@@ -34,12 +34,7 @@ namespace _tolvane_py::binding {
 
 // A loss parameter: resolved after the other parameters by coerce_loss.
 template <>
-struct ArgConversion<dispatch::AnyLoss> {
-    static constexpr bool kResolvedLast = true;
-    static PyResult<dispatch::AnyLoss> resolve(PyObject* object, const dispatch::AnyLoss& fallback) {
-        return loss::coerce_loss(object, fallback);
-    }
-};
+struct ArgConversion<dispatch::AnyLoss> : ResolvedLastConversion<dispatch::AnyLoss, loss::coerce_loss> {};
 
 // A parameter declared as a Loss.
 template <>

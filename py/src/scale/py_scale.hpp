@@ -31,11 +31,6 @@ namespace _tolvane_py::binding {
 
 // A scale parameter: resolved after the other parameters by coerce_scale.
 template <>
-struct ArgConversion<dispatch::AnyScale> {
-    static constexpr bool kResolvedLast = true;
-    static PyResult<dispatch::AnyScale> resolve(PyObject* object, const dispatch::AnyScale& fallback) {
-        return scale::coerce_scale(object, fallback);
-    }
-};
+struct ArgConversion<dispatch::AnyScale> : ResolvedLastConversion<dispatch::AnyScale, scale::coerce_scale> {};
 
 }  // namespace _tolvane_py::binding
