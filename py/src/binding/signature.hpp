@@ -70,12 +70,6 @@ struct ArgConversion<bool> {
 template <>
 struct ArgConversion<std::vector<double>> {
     static PyResult<std::vector<double>> convert(PyObject* object) { return sample_arg(object); }
-    // As a list literal; needed by optional samples, whose default shows as None.
-    static void show(std::string& out, const std::vector<double>& values) {
-        out += '[';
-        for (std::size_t i = 0; i < values.size(); ++i) out += (i == 0 ? "" : ", ") + float_literal(values[i]);
-        out += ']';
-    }
 };
 
 template <>
