@@ -4,7 +4,6 @@ fit fills in (the MCD's default seed and reweighting quantile, OGK's quantile,
 Tyler's centre) and the errors fit reports."""
 
 import math
-import sys
 
 import numpy as np
 import pytest
@@ -357,38 +356,15 @@ def test_fit_leaves_its_input_alone(m, stackloss):
 
 # ---- classes ---------------------------------------------------------------------------
 
-ESTIMATOR_CLASSES = [
-    ("Mcd", "(*, coverage=None, n_subsamples=500, reweight=True, seed=None, tol=1e-8, max_iter=100)",
-     "FAST-MCD: affine-equivariant, 50%-breakdown robust covariance, reweighted\n"
-     "(RMCD) by default. Reproducible by default; set ``seed`` for another run."),
-    ("Ogk", "(scale=None, *, n_iter=2, reweight=True)",
-     "OGK: a fast, deterministic, positive-definite robust covariance. ``scale``\ndefaults to ``Qn``."),
-    ("MScatter", "(loss=None, *, tol=1e-8, max_iter=100)",
-     "A monotone M-estimator of location and scatter (low breakdown ≈ ``1/(p+1)``;\n"
-     "the multivariate analogue of regression M-estimation). ``loss`` defaults to\nHuber."),
-    ("Tyler", "(*, location=None, tol=1e-8, max_iter=100)",
-     "Tyler's distribution-free M-estimator of *shape* (unit determinant). A robust\n"
-     "centre may be supplied via ``location``; the default is the coordinatewise\nmedian."),
-]
-FIT_DOC = "Fit to the ``n × p`` data matrix ``X``."
-
-
-@pytest.mark.parametrize("name, signature, doc", ESTIMATOR_CLASSES, ids=[c[0] for c in ESTIMATOR_CLASSES])
-def test_estimator_class(m, name, signature, doc):
+@pytest.mark.parametrize("name", ["Mcd", "Ogk", "MScatter", "Tyler"])
+def test_estimator_class(m, name):
+    # The docstrings and text signatures are checked with the other interface texts.
     cls = getattr(m, name)
     assert cls.__module__ == "tolvane_py"
     assert cls.__name__ == cls.__qualname__ == name
     assert cls.__bases__ == (object,)
-    assert cls.__doc__ == doc
-    if sys.version_info >= (3, 10):
-        assert cls.__text_signature__ == signature
-    else:
-        # 3.9 drops the signature block of a heap type's docstring.
-        assert cls.__text_signature__ is None
     assert [key for key in cls.__dict__ if not key.startswith("__")] == ["fit"]
     assert "__new__" in cls.__dict__ and "__repr__" not in cls.__dict__
-    assert cls.fit.__text_signature__ == "($self, x)"
-    assert cls.fit.__doc__ == FIT_DOC
     instance = cls()
     assert repr(instance).startswith(f"<tolvane_py.{name} object at ")
     for attribute in ("tol", "fit", "extra"):

@@ -33,25 +33,6 @@ def test_all_is_complete(m):
         assert function.__self__ is m
 
 
-DOCS = [
-    ("outlier_flags", "(distances, p, quantile)", "Flag ``distances`` exceeding ``distance_cutoff(p, quantile)``."),
-    ("distance_cutoff", "(p, quantile)",
-     "The distance cutoff ``√χ²_{p, quantile}`` for flagging outliers on ``p``\nvariables."),
-    ("classical_covariance", "(x)",
-     "The classical (non-robust) mean and unbiased sample covariance of ``X``,\nreturned as ``(mean, covariance)``."),
-    ("mahalanobis_distances", "(x, loc, scatter)",
-     "Robust Mahalanobis distances of every row of ``X`` given a location ``loc``\n"
-     "(``p``-vector) and an SPD scatter ``scatter`` (``p × p``)."),
-]
-
-
-@pytest.mark.parametrize("name, signature, doc", DOCS, ids=[d[0] for d in DOCS])
-def test_text_signature_and_doc(m, name, signature, doc):
-    function = getattr(m, name)
-    assert function.__text_signature__ == signature
-    assert function.__doc__ == doc
-
-
 # ---- distance_cutoff ----------------------------------------------------------------
 
 def _chi2_4_cdf(t):

@@ -156,80 +156,24 @@ def test_methods_take_any_quantile(m, fits):
     assert fit.outliers(math.nan) == [d > fit.distance_cutoff(math.nan) for d in fit.distances]
 
 
-# ---- docstrings and classes -----------------------------------------------------------
+# ---- classes -----------------------------------------------------------------------
 
 RESULT_CLASSES = [
-    ("McdFit", "Mcd", "A fitted Minimum Covariance Determinant estimate.",
+    ("McdFit", "Mcd",
      ["location", "scatter", "distances", "weights", "raw_location", "raw_scatter", "support", "coverage",
       "objective", "breakdown_point"],
      ["distance_cutoff", "outliers"]),
-    ("ScatterFit", "Ogk",
-     "A fitted robust location–scatter pair (shared by :class:`Ogk` and\n:class:`MScatter`).",
-     ["location", "scatter", "distances", "weights"], ["distance_cutoff", "outliers"]),
-    ("TylerFit", "Tyler",
-     "A fitted Tyler shape estimate (shape only; distances rank but are not\nχ²-calibrated).",
-     ["location", "shape", "distances"], ["outliers_assuming_chi2_radial"]),
-]
-
-GETTER_DOCS = [
-    ("ScatterFit.location", "Robust location estimate ``μ̂`` (a ``p``-vector)."),
-    ("ScatterFit.scatter", "Robust scatter (covariance) estimate ``Σ̂`` (``p × p``, SPD)."),
-    ("ScatterFit.distances", "Robust Mahalanobis distances of the fitted rows."),
-    ("ScatterFit.weights", "Final per-observation weights."),
-    ("McdFit.location", "Reweighted (RMCD) location: the primary estimate."),
-    ("McdFit.scatter", "Reweighted (RMCD) covariance: the primary estimate."),
-    ("McdFit.distances", "Robust Mahalanobis distances w.r.t. the primary ``(location, scatter)``."),
-    ("McdFit.weights", "Reweighting weights (``1`` retained, ``0`` rejected by the χ² cutoff)."),
-    ("McdFit.raw_location", "Raw (consistency-corrected) MCD location: the best ``h``-subset mean."),
-    ("McdFit.raw_scatter", "Raw (consistency-corrected) MCD covariance."),
-    ("McdFit.support", "The retained min-determinant ``h``-subset (ascending indices)."),
-    ("McdFit.coverage", "Coverage ``h``."),
-    ("McdFit.objective", "The MCD objective: ``log det`` of the raw subset covariance."),
-    ("McdFit.breakdown_point", "Breakdown point ``(n − h + 1)/n``."),
-    ("TylerFit.location", "The robust centre ``μ̂``."),
-    ("TylerFit.shape", "The unit-determinant shape matrix ``V̂`` (``det V̂ = 1``)."),
-    ("TylerFit.distances", "Robust distances from the shape (good for ranking, not χ²-calibrated)."),
-]
-
-CUTOFF_DOC = "The distance cutoff ``√χ²_{p, quantile}``."
-OUTLIERS_DOC = "Flag each fitted row as an outlier (distance above the cutoff)."
-METHOD_DOCS = [
-    ("ScatterFit.distance_cutoff", "($self, quantile)", CUTOFF_DOC),
-    ("ScatterFit.outliers", "($self, quantile)", OUTLIERS_DOC),
-    ("McdFit.distance_cutoff", "($self, quantile)", CUTOFF_DOC),
-    ("McdFit.outliers", "($self, quantile)", OUTLIERS_DOC),
-    ("TylerFit.outliers_assuming_chi2_radial", "($self, quantile)",
-     "Flag outliers assuming a χ²-radial (e.g. Gaussian) model, an opt-in that\n"
-     "disregards the unidentified scale; for distribution-free use, threshold\n:attr:`distances` directly."),
+    ("ScatterFit", "Ogk", ["location", "scatter", "distances", "weights"], ["distance_cutoff", "outliers"]),
+    ("TylerFit", "Tyler", ["location", "shape", "distances"], ["outliers_assuming_chi2_radial"]),
 ]
 
 
-@pytest.mark.parametrize("name, doc", GETTER_DOCS, ids=[c[0] for c in GETTER_DOCS])
-def test_getter_docstrings(m, fits, name, doc):
-    cls, member = name.split(".")
-    descriptor = getattr(m, cls).__dict__[member]
-    assert descriptor.__doc__ == doc
-    instance = fits["Tyler" if cls == "TylerFit" else "Mcd" if cls == "McdFit" else "Ogk"]
-    with pytest.raises(AttributeError):
-        setattr(instance, member, 1.0)
-    with pytest.raises(AttributeError):
-        delattr(instance, member)
-
-
-@pytest.mark.parametrize("name, signature, doc", METHOD_DOCS, ids=[c[0] for c in METHOD_DOCS])
-def test_method_docstrings(m, name, signature, doc):
-    cls, member = name.split(".")
-    method = getattr(m, cls).__dict__[member]
-    assert method.__text_signature__ == signature
-    assert method.__doc__ == doc
-
-
-@pytest.mark.parametrize("name, estimator, doc, getters, methods", RESULT_CLASSES, ids=[c[0] for c in RESULT_CLASSES])
-def test_result_class(m, fits, name, estimator, doc, getters, methods):
+@pytest.mark.parametrize("name, estimator, getters, methods", RESULT_CLASSES, ids=[c[0] for c in RESULT_CLASSES])
+def test_result_class(m, fits, name, estimator, getters, methods):
+    # The docstrings are checked with the other interface texts.
     cls = getattr(m, name)
     assert cls.__module__ == "tolvane_py" and cls.__name__ == cls.__qualname__ == name
     assert cls.__bases__ == (object,)
-    assert cls.__doc__ == doc and cls.__text_signature__ is None
     members = [key for key in cls.__dict__ if not key.startswith("__")]
     assert [key for key in members if callable(cls.__dict__[key])] == methods
     assert [key for key in members if not callable(cls.__dict__[key])] == getters
