@@ -375,14 +375,17 @@ def test_interface_text(m, kind, name, signature, doc):
             target.__delete__(instance)
 
 
-def test_every_member_has_its_text(m):
-    # New methods and properties join the table as they are registered.
-    listed = {name for kind, name, _, _ in TEXTS if kind in ("method", "property")}
-    for cls in (getattr(m, name) for name in m.__all__):
-        if isinstance(cls, type) and cls.__module__ == "tolvane_py" and not issubclass(cls, BaseException):
-            for member in cls.__dict__:
-                if not member.startswith("__"):
-                    assert f"{cls.__name__}.{member}" in listed
+def test_everything_registered_has_its_text(m):
+    # New classes, functions, methods and properties join the table as they are registered.
+    listed = {name for _, name, _, _ in TEXTS}
+    expected = [f"datasets.{name}" for name in m.datasets.__all__]
+    for name in m.__all__:
+        value = getattr(m, name)
+        if callable(value):
+            expected.append(name)
+        if isinstance(value, type) and value.__module__ == "tolvane_py":
+            expected += [f"{name}.{member}" for member in value.__dict__ if not member.startswith("__")]
+    assert [name for name in expected if name not in listed] == []
 
 
 def test_method_tables_in_order(m):

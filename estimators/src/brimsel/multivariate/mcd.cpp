@@ -55,11 +55,31 @@ public:
     std::optional<Candidate> start(std::uint64_t seed, std::uint64_t t) {
         const std::size_t n = permutation_.size();
         const auto p = static_cast<std::size_t>(x_.cols());
+        // Almost always p + 1 rows suffice, and those follow from the swaps
+        // without the rest of the order: a swap (i, j) with i ≥ p + 1 only
+        // brings row i to position j. The full order is made when needed.
+        const std::size_t tracked = std::min(n, p + 1);
         util::ChaCha8Stream generator = util::substream(seed, t);
-        std::iota(permutation_.begin(), permutation_.end(), std::uint64_t{0});
-        if (n >= 2) shuffle_tail(permutation_, generator, n);
+        std::iota(permutation_.begin(), permutation_.begin() + static_cast<std::ptrdiff_t>(tracked),
+                  std::uint64_t{0});
+        if (n >= 2) {
+            std::uint64_t* prefix = permutation_.data();
+            for_each_shuffle_swap(n, generator, n, [prefix, tracked](std::uint64_t i, std::uint64_t j) {
+                if (i < tracked)
+                    std::swap(prefix[i], prefix[j]);
+                else if (j < tracked)
+                    prefix[j] = i;
+            });
+        }
+        bool full = tracked == n;
         Candidate candidate;
         for (std::size_t k = p + 1;; ++k) {
+            if (k > tracked && !full) {
+                util::ChaCha8Stream again = util::substream(seed, t);
+                std::iota(permutation_.begin(), permutation_.end(), std::uint64_t{0});
+                shuffle_tail(permutation_, again, n);
+                full = true;
+            }
             concentration_.estimate(std::span(permutation_).first(k), candidate.state);
             if (concentration_.log_det(candidate.state.covariance)) break;
             if (k >= n) return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace brimsel::multivariate::mcd {
 
@@ -13,10 +14,42 @@ namespace {
 constexpr std::size_t kSample = 1024;
 constexpr std::size_t kMargin = 48;  // about three standard deviations of a sample rank
 
-// Key of rank `rank` among `keys`, by a selection that reorders them.
-std::int64_t nth_key(std::int64_t* first, std::int64_t* last, std::size_t rank) {
-    std::nth_element(first, first + rank, last);
-    return first[rank];
+constexpr std::size_t kSmall = 32;
+constexpr int kMaxRounds = 64;
+
+// Key of rank `rank` among keys[0, count), by quickselect with a three-way
+// partition that writes without branching (the comparisons of distances are
+// unpredictable); `spare` holds at least `count` keys. Both arrays are
+// overwritten.
+std::int64_t nth_key(std::int64_t* keys, std::size_t count, std::size_t rank, std::int64_t* spare) {
+    for (int round = 0; count > kSmall && round < kMaxRounds; ++round) {
+        const std::int64_t a = keys[0];
+        const std::int64_t b = keys[count / 2];
+        const std::int64_t c = keys[count - 1];
+        const std::int64_t pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
+        // Smaller keys fill `spare` from the front, larger ones from the back.
+        std::size_t low = 0;
+        std::size_t high = count;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::int64_t key = keys[i];
+            spare[low] = key;
+            low += static_cast<std::size_t>(key < pivot);
+            spare[high - 1] = key;
+            high -= static_cast<std::size_t>(key > pivot);
+        }
+        if (rank < low) {
+            count = low;
+        } else if (rank >= high) {
+            spare += high;
+            count -= high;
+            rank -= high;
+        } else {
+            return pivot;
+        }
+        std::swap(keys, spare);
+    }
+    std::nth_element(keys, keys + rank, keys + count);
+    return keys[rank];
 }
 
 }  // namespace
@@ -34,18 +67,21 @@ __attribute__((target_clones("avx2", "default"))) void select_smallest(
         for (std::size_t i = 0; i < h; ++i) rows[i] = i;
         return;
     }
-    scratch.resize(n);
+    scratch.resize(2 * n);
     std::int64_t* work = scratch.data();
+    std::int64_t* spare = work + n;
     std::size_t before = 0;  // keys below the candidates in work[0, count)
     std::size_t count = 0;
     if (n > 4 * kSample) {
-        for (std::size_t j = 0; j < kSample; ++j) work[j] = keys[j * n / kSample];
         const std::size_t rank = h * kSample / n;
-        const std::int64_t low = rank >= kMargin ? nth_key(work, work + kSample, rank - kMargin)
+        auto sample_key = [&](std::size_t sample_rank) {
+            for (std::size_t j = 0; j < kSample; ++j) work[j] = keys[j * n / kSample];
+            return nth_key(work, kSample, sample_rank, spare);
+        };
+        const std::int64_t low = rank >= kMargin ? sample_key(rank - kMargin)
                                                  : std::numeric_limits<std::int64_t>::min();
-        const std::int64_t high = rank + kMargin < kSample
-                                      ? nth_key(work, work + kSample, rank + kMargin)
-                                      : std::numeric_limits<std::int64_t>::max();
+        const std::int64_t high = rank + kMargin < kSample ? sample_key(rank + kMargin)
+                                                           : std::numeric_limits<std::int64_t>::max();
         for (std::size_t i = 0; i < n; ++i) {
             const std::int64_t key = keys[i];
             before += static_cast<std::size_t>(key < low);
@@ -62,13 +98,12 @@ __attribute__((target_clones("avx2", "default"))) void select_smallest(
         count = n;
     }
     const std::size_t rank = h - before - 1;
-    const std::int64_t threshold = nth_key(work, work + count, rank);
-    // Every key equal to the threshold is among the candidates.
-    std::size_t below = before;
+    const std::int64_t threshold = nth_key(work, count, rank, spare);
+    std::size_t below = 0;
     std::size_t equal = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        below += static_cast<std::size_t>(work[i] < threshold);
-        equal += static_cast<std::size_t>(work[i] == threshold);
+    for (const std::int64_t key : keys) {
+        below += static_cast<std::size_t>(key < threshold);
+        equal += static_cast<std::size_t>(key == threshold);
     }
 
     rows.resize(h + 1);  // a slot for the rows not taken

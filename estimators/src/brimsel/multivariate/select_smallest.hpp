@@ -1,6 +1,6 @@
 #pragma once
 // The rows of the h smallest keys ranked by (key, row): exactly the first h
-// of a stable sort by key, found by one selection and two passes.
+// of a stable sort by key, found by a selection and a few passes, no sort.
 
 #include <cstdint>
 #include <span>
@@ -9,7 +9,7 @@
 namespace brimsel::multivariate::mcd {
 
 // `rows` receives the min(h, n) rows in ascending order; `scratch` is working
-// storage. Neither reallocates once it has held n entries.
+// storage. Neither reallocates once it has held 2n entries.
 void select_smallest(std::span<const std::int64_t> keys, std::size_t h,
                      std::vector<std::int64_t>& scratch, std::vector<std::uint64_t>& rows);
 
