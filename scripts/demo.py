@@ -179,6 +179,8 @@ def main():
     stars = np.column_stack([x, y])
     scatter_table("Stars CYG OB1 (log.Te, log.light)", stars)
     stars_figure(stars)
+    print("\n  Tyler's shape has determinant 1, so its distances carry no scale; the table puts them")
+    print("  on the chi-square scale through their median before applying the cut-off.")
     print(f"\n  Figure: {FIGURE.relative_to(ROOT)} (the stars with the least-squares, MM and LTS lines and the\n"
           f"  {QUANTILE:.1%} tolerance ellipses of the classical and the MCD estimates)")
 
