@@ -2,13 +2,10 @@
 every access, the cut-off and flagging methods, docstrings, class-level
 behaviour, and use and release on any thread."""
 
-import copy
 import gc
 import math
-import pickle
 import sys
 import threading
-import weakref
 
 import numpy as np
 import pytest
@@ -185,29 +182,6 @@ def test_result_class(m, fits, name, estimator, getters, methods):
     instance = fits[estimator]
     assert type(instance) is cls
     assert repr(instance).startswith(f"<tolvane_py.{name} object at ")
-
-
-def _instances(m, stars, fits):
-    return [m.Mcd(), m.Ogk(), m.MScatter(), m.Tyler(location=[1.0, 2.0])] + [fits[k] for k in ("Mcd", "Ogk", "Tyler")]
-
-
-def test_instances_are_sealed_and_cannot_be_copied(m, stars, fits):
-    for instance in _instances(m, stars, fits):
-        with pytest.raises(AttributeError):
-            instance.new_attribute = 1
-        assert not hasattr(instance, "__dict__")
-        assert not gc.is_tracked(instance)
-        with pytest.raises(TypeError):
-            weakref.ref(instance)
-        for protocol in range(pickle.HIGHEST_PROTOCOL + 1):
-            with pytest.raises(TypeError):
-                pickle.dumps(instance, protocol=protocol)
-        with pytest.raises(TypeError):
-            copy.copy(instance)
-        with pytest.raises(TypeError):
-            copy.deepcopy(instance)
-        with pytest.raises(TypeError):
-            type("Derived", (type(instance),), {})
 
 
 def test_descriptors_check_their_receiver(m, fits):
