@@ -1,6 +1,7 @@
 // The Python class Tyler: Tyler's shape estimator about a given or median centre.
 
 #include <utility>
+#include <vector>
 
 #include <brimsel/multivariate/tyler.hpp>
 #include "multivariate/fit_arguments.hpp"
@@ -20,8 +21,8 @@ auto run(const Tyler& self, const brimsel_core::Matrix& x) {
     lib::tyler::Tyler settings{std::nullopt, self.tol, self.max_iter};
     if (self.location) {
         const std::vector<double>& centre = *self.location;
-        settings = lib::tyler::location(std::move(settings),
-                                        brimsel_core::Vector::Map(centre.data(), static_cast<Eigen::Index>(centre.size())));
+        const auto size = static_cast<Eigen::Index>(centre.size());
+        settings = lib::tyler::location(std::move(settings), brimsel_core::Vector::Map(centre.data(), size));
     }
     return settings.fit(x);
 }
