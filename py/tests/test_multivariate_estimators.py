@@ -39,7 +39,7 @@ def same(a, b):
     return all(np.array_equal(getattr(a, f), getattr(b, f)) for f in FIELDS[type(a).__name__])
 
 
-def raises(m, error, message, call, *args, **kwargs):
+def raises(error, message, call, *args, **kwargs):
     with pytest.raises(error) as info:
         call(*args, **kwargs)
     assert type(info.value) is error
@@ -101,9 +101,9 @@ def test_mcd_extreme_seeds(m, stackloss):
 def test_no_range_checks_at_construction(m, stackloss):
     # Every value that converts is stored; the library judges it at fit.
     mcd = m.Mcd(coverage=0.4)
-    raises(m, m.RobustError, "invalid tuning constant: 0.4", mcd.fit, stackloss)
+    raises(m.RobustError, "invalid tuning constant: 0.4", mcd.fit, stackloss)
     for coverage, text in [(0.5, "0.5"), (1.5, "1.5"), (math.nan, "NaN"), (-math.inf, "-inf")]:
-        raises(m, m.RobustError, f"invalid tuning constant: {text}", m.Mcd(coverage=coverage).fit, stackloss)
+        raises(m.RobustError, f"invalid tuning constant: {text}", m.Mcd(coverage=coverage).fit, stackloss)
     # n_iter 0 counts as one pass.
     assert same(m.Ogk(n_iter=0).fit(stackloss), m.Ogk(n_iter=1).fit(stackloss))
     m.MScatter(tol=-1.0, max_iter=0), m.Tyler(tol=math.nan), m.Mcd(n_subsamples=0, tol=-5)
@@ -125,7 +125,7 @@ NONE_REFUSED = [
 
 @pytest.mark.parametrize("cls, parameter, text", NONE_REFUSED, ids=[f"{c}.{p}" for c, p, _ in NONE_REFUSED])
 def test_none_is_refused_where_it_means_nothing(m, cls, parameter, text):
-    error = raises(m, TypeError, f"argument '{parameter}': {text}", getattr(m, cls), **{parameter: None})
+    error = raises(TypeError, f"argument '{parameter}': {text}", getattr(m, cls), **{parameter: None})
     assert error.__cause__ is None
 
 
@@ -213,7 +213,7 @@ PARSING = [
 
 @pytest.mark.parametrize("call, message", PARSING, ids=[p[1] for p in PARSING])
 def test_argument_parsing(m, call, message):
-    raises(m, TypeError, message, call, m)
+    raises(TypeError, message, call, m)
 
 
 # ---- the settings fit fills in --------------------------------------------------------
@@ -263,7 +263,7 @@ def test_mcd_settings_reach_the_fit(m, stackloss):
     # tol is carried but unused; max_iter 0 counts as 1.
     assert same(m.Mcd(tol=0.5).fit(x), m.Mcd().fit(x))
     assert same(m.Mcd(max_iter=0).fit(x), m.Mcd(max_iter=1).fit(x))
-    raises(m, m.RobustError, "subsampling failed to produce a valid subset", m.Mcd(n_subsamples=0).fit, x)
+    raises(m.RobustError, "subsampling failed to produce a valid subset", m.Mcd(n_subsamples=0).fit, x)
 
 
 def test_scale_and_loss_choices_reach_the_fit(m, stackloss):
@@ -300,8 +300,8 @@ def test_tyler_centre(m, stackloss):
 def test_tol_and_max_iter_reach_the_iterations(m, stackloss):
     x = stackloss
     for cls in (m.MScatter, m.Tyler):
-        raises(m, m.RobustError, "solver did not converge within 0 iterations", cls(max_iter=0).fit, x)
-        raises(m, m.RobustError, "solver did not converge within 7 iterations", cls(tol=-1.0, max_iter=7).fit, x)
+        raises(m.RobustError, "solver did not converge within 0 iterations", cls(max_iter=0).fit, x)
+        raises(m.RobustError, "solver did not converge within 7 iterations", cls(tol=-1.0, max_iter=7).fit, x)
         assert not same(cls(tol=1e-2).fit(x), cls().fit(x))
 
 
@@ -326,7 +326,7 @@ FIT_ERRORS = [
 @pytest.mark.parametrize("make, x, message", [c[1:] for c in FIT_ERRORS], ids=[c[0] for c in FIT_ERRORS])
 def test_fit_errors(m, make, x, message):
     estimator = make(m)
-    error = raises(m, m.RobustError, message, estimator.fit, x)
+    error = raises(m.RobustError, message, estimator.fit, x)
     assert error.args == (message,) and isinstance(error, ValueError)
 
 
@@ -336,7 +336,7 @@ def test_fit_refuses_anything_but_a_2d_float64_array(m, stackloss, cls):
     for x, qualname in [(stackloss[:, 0], "ndarray"), (stackloss.astype(np.int64), "ndarray"),
                         (stackloss.tolist(), "list"), (stackloss.astype(np.float32), "ndarray"),
                         (stackloss.astype(">f8"), "ndarray"), (None, "NoneType")]:
-        error = raises(m, TypeError, f"argument 'x': '{qualname}' object cannot be converted to '{X_ARRAY}'",
+        error = raises(TypeError, f"argument 'x': '{qualname}' object cannot be converted to '{X_ARRAY}'",
                        estimator.fit, x)
         assert error.__cause__ is None
     # Fortran order, a non-contiguous view and a subclass are read alike.
