@@ -151,7 +151,7 @@ Concentration::Concentration(const Matrix& x, std::size_t h)
     for (std::size_t i = 0; i < n; ++i)
         for (std::size_t j = 0; j < p; ++j)
             rows_[i * p + j] = x(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
-    scratch_.reserve(2 * n);
+    scratch_.reserve(3 * n);
     selected_.reserve(n);
     factor_.resize(x.cols(), x.cols());
     work_.resize(x.cols(), x.cols());

@@ -67,9 +67,10 @@ __attribute__((target_clones("avx2", "default"))) void select_smallest(
         for (std::size_t i = 0; i < h; ++i) rows[i] = i;
         return;
     }
-    scratch.resize(2 * n);
+    scratch.resize(3 * n);
     std::int64_t* work = scratch.data();
     std::int64_t* spare = work + n;
+    std::int64_t* candidates = spare + n;
     std::size_t before = 0;  // keys below the candidates in work[0, count)
     std::size_t count = 0;
     if (n > 4 * kSample) {
@@ -97,13 +98,16 @@ __attribute__((target_clones("avx2", "default"))) void select_smallest(
         std::copy(keys.begin(), keys.end(), work);
         count = n;
     }
+    // The selection reorders its keys; the candidates are counted from a copy.
+    // Every key equal to the threshold is among them.
+    std::copy(work, work + count, candidates);
     const std::size_t rank = h - before - 1;
     const std::int64_t threshold = nth_key(work, count, rank, spare);
-    std::size_t below = 0;
+    std::size_t below = before;
     std::size_t equal = 0;
-    for (const std::int64_t key : keys) {
-        below += static_cast<std::size_t>(key < threshold);
-        equal += static_cast<std::size_t>(key == threshold);
+    for (std::size_t i = 0; i < count; ++i) {
+        below += static_cast<std::size_t>(candidates[i] < threshold);
+        equal += static_cast<std::size_t>(candidates[i] == threshold);
     }
 
     rows.resize(h + 1);  // a slot for the rows not taken

@@ -9,7 +9,7 @@
 namespace brimsel::multivariate::mcd {
 
 // `rows` receives the min(h, n) rows in ascending order; `scratch` is working
-// storage. Neither reallocates once it has held 2n entries.
+// storage. Neither reallocates once it has held 3n entries.
 void select_smallest(std::span<const std::int64_t> keys, std::size_t h,
                      std::vector<std::int64_t>& scratch, std::vector<std::uint64_t>& rows);
 
