@@ -201,7 +201,7 @@ TEST(WeightedLeastSquares, WorkspaceAndRowGatherMatchThePlainCall) {
             }
 
             std::vector<std::uint64_t> rows;
-            for (int k = 0; k < n; ++k) rows.push_back(static_cast<std::uint64_t>((k * 7 + 3) % n));
+            for (int k = 0; k < n; ++k) rows.push_back(static_cast<std::uint64_t>((k * 11 + 3) % n));
             rows.push_back(rows.front());
             Matrix gx(static_cast<Eigen::Index>(rows.size()), p);
             Vector gy(static_cast<Eigen::Index>(rows.size()));
