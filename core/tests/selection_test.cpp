@@ -3,6 +3,7 @@
 // size, so that brackets overflow, miss and stall on ties.
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -16,6 +17,7 @@
 #include <brimsel_core/order/finite_part.hpp>
 #include <brimsel_core/order/pairwise_matrices.hpp>
 #include <brimsel_core/order/pass_select.hpp>
+#include <brimsel_core/order/select.hpp>
 #include <brimsel_core/order/sort.hpp>
 #include <brimsel_core/order/sorted_matrix.hpp>
 #include <brimsel_core/total_order.hpp>
@@ -36,6 +38,48 @@ TEST(TotalOrderSort, MatchesAComparisonSort) {
             brimsel_core::order::sort_by_total_order(got);
             ASSERT_EQ(got.size(), expected.size());
             for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(bits(expected[i]), bits(got[i])) << "n = " << n << ", i = " << i;
+        }
+    }
+}
+
+// NaNs of both signs with payloads (signalling ones included), which a
+// selection must hand back with their bits.
+std::vector<double> with_nan_payloads(std::vector<double> x, std::mt19937_64& gen) {
+    static constexpr std::uint64_t kNaNs[] = {0x7FF0'0000'0000'0001ull, 0x7FF8'0000'0000'0123ull,
+                                              0xFFF0'0000'0000'0002ull, 0xFFFF'FFFF'FFFF'FFFFull};
+    std::uniform_int_distribution<std::size_t> at(0, x.empty() ? 0 : x.size() - 1);
+    for (std::size_t i = 0; i < x.size() / 50; ++i) x[at(gen)] = std::bit_cast<double>(kNaNs[at(gen) % 4]);
+    return x;
+}
+
+TEST(KthElement, MatchesAStableSort) {
+    tolvane_testing::RandomSamples samples(17);
+    std::mt19937_64 gen(8);
+    std::vector<std::size_t> sizes = {1, 2, 3, 47, 48, 49, 1000, 1001, 70000};
+    for (int i = 0; i < 40; ++i) sizes.push_back(samples.size(1, 6000));
+    for (const std::size_t n : sizes) {
+        for (const bool non_finite : {false, true}) {
+            std::vector<double> base = samples.sample(n, non_finite);
+            if (non_finite) base = with_nan_payloads(std::move(base), gen);
+            std::vector<double> sorted = base;
+            std::stable_sort(sorted.begin(), sorted.end(), TotalOrderLess{});
+            std::uniform_int_distribution<std::size_t> any(0, n - 1);
+            for (const std::size_t k : {std::size_t{0}, n - 1, n / 2, (n - 1) / 2, any(gen), any(gen)}) {
+                const auto pair = brimsel_core::order::select_adjacent(base, k, k > 0);
+                ASSERT_EQ(bits(sorted[k]), bits(pair[1])) << "n = " << n << ", k = " << k;
+                ASSERT_EQ(bits(sorted[k > 0 ? k - 1 : k]), bits(pair[0])) << "n = " << n << ", k = " << k;
+                std::vector<double> got = base;
+                const double kth = brimsel_core::order::select_kth(got, k);
+                SCOPED_TRACE(::testing::Message() << "n = " << n << ", k = " << k);
+                ASSERT_EQ(bits(sorted[k]), bits(kth));
+                ASSERT_EQ(bits(sorted[k]), bits(got[k]));
+                for (std::size_t i = 0; i < n; ++i) {
+                    ASSERT_FALSE(i < k && TotalOrderLess{}(kth, got[i])) << "above the k-th before it, i = " << i;
+                    ASSERT_FALSE(i > k && TotalOrderLess{}(got[i], kth)) << "below the k-th after it, i = " << i;
+                }
+                std::stable_sort(got.begin(), got.end(), TotalOrderLess{});
+                for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(bits(sorted[i]), bits(got[i])) << "not a permutation";
+            }
         }
     }
 }

@@ -19,9 +19,9 @@ double select_median(std::span<double> values) {
     const std::size_t n = values.size();
     if (n == 0) fault("median of an empty sequence: index out of range");
     const std::size_t m = n / 2;
-    const double above = select_kth(values, m);
-    if (n % 2 == 1) return above;
-    return middle(max_by_total_order(values.first(m)), above, false);
+    const bool odd = n % 2 == 1;
+    const auto [below, above] = select_adjacent(values, m, !odd);
+    return middle(below, above, odd);
 }
 
 }  // namespace brimsel_core::order

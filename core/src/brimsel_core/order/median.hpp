@@ -11,8 +11,8 @@ namespace brimsel_core::order {
 // internal fault.
 double median(std::span<double> values);
 
-// The same value found by selection; `values` is left only partially
-// ordered. For callers that need the median and not the order.
+// The same value found by selection; `values` is not reordered. For
+// callers that need the median and not the order.
 double select_median(std::span<double> values);
 
 // The median of a count whose two middle order statistics (equal for an odd

@@ -6,23 +6,15 @@
 #include <cstdint>
 #include <vector>
 
+#include <brimsel_core/order/unsigned_key.hpp>
 #include <brimsel_core/total_order.hpp>
 
 namespace brimsel_core::order {
 
 namespace {
 
-// Unsigned keys whose integer order is the totalOrder: flip every bit of a
-// negative value, only the sign bit of a positive one.
-std::uint64_t unsigned_key(double v) {
-    const auto bits = std::bit_cast<std::uint64_t>(v);
-    return bits ^ ((0 - (bits >> 63)) | 0x8000'0000'0000'0000ull);
-}
-
-double from_unsigned_key(std::uint64_t key) {
-    const std::uint64_t bits = (key >> 63) != 0 ? key ^ 0x8000'0000'0000'0000ull : ~key;
-    return std::bit_cast<double>(bits);
-}
+using detail::from_unsigned_key;
+using detail::unsigned_key;
 
 constexpr int kDigitBits = 11;
 constexpr int kPasses = (64 + kDigitBits - 1) / kDigitBits;
