@@ -12,6 +12,7 @@
 #include <brimsel/multivariate/consistency_factor.hpp>
 #include <brimsel/multivariate/distances.hpp>
 #include <brimsel/multivariate/hard_reweight.hpp>
+#include <brimsel/multivariate/shuffle_plan.hpp>
 #include <brimsel/multivariate/shuffle_tail.hpp>
 #include <brimsel/util/chacha8.hpp>
 
@@ -48,7 +49,8 @@ bool has_zero_column(const Matrix& x) {
 class Search {
 public:
     Search(const Matrix& x, std::size_t h)
-        : x_(x), concentration_(x, h), permutation_(static_cast<std::size_t>(x.rows())) {}
+        : x_(x), concentration_(x, h), shuffle_(static_cast<std::uint64_t>(x.rows())),
+          permutation_(static_cast<std::size_t>(x.rows())) {}
 
     // Random start t: a shuffled row order, its shortest non-singular prefix
     // (from p + 1 rows on), then two concentration steps.
@@ -64,7 +66,7 @@ public:
                   std::uint64_t{0});
         if (n >= 2) {
             std::uint64_t* prefix = permutation_.data();
-            for_each_shuffle_swap(n, generator, n, [prefix, tracked](std::uint64_t i, std::uint64_t j) {
+            shuffle_.for_each_swap(generator, [prefix, tracked](std::uint64_t i, std::uint64_t j) {
                 if (i < tracked)
                     std::swap(prefix[i], prefix[j]);
                 else if (j < tracked)
@@ -118,6 +120,7 @@ public:
 private:
     const Matrix& x_;
     Concentration concentration_;
+    ShufflePlan shuffle_;
     std::vector<std::uint64_t> permutation_;
     std::vector<std::uint64_t> previous_;
     State refining_;
