@@ -167,14 +167,15 @@ const Passes& passes() {
 // partition that writes without branching (the comparisons of distances are
 // unpredictable); `spare` holds at least `count` keys. Both arrays are
 // overwritten.
-std::int64_t nth_key(std::int64_t* keys, std::size_t count, std::size_t rank, std::int64_t* spare) {
+std::int64_t nth_key(const Passes& passes, std::int64_t* keys, std::size_t count, std::size_t rank,
+                     std::int64_t* spare) {
     for (int round = 0; count > kSmall && round < kMaxRounds; ++round) {
         const std::int64_t a = keys[0];
         const std::int64_t b = keys[count / 2];
         const std::int64_t c = keys[count - 1];
         const std::int64_t pivot = std::max(std::min(a, b), std::min(std::max(a, b), c));
         // Smaller keys fill `spare` from the front, larger ones from the back.
-        const auto [low, high] = passes().partition(keys, count, pivot, spare);
+        const auto [low, high] = passes.partition(keys, count, pivot, spare);
         if (rank < low) {
             count = low;
         } else if (rank >= high) {
@@ -190,14 +191,12 @@ std::int64_t nth_key(std::int64_t* keys, std::size_t count, std::size_t rank, st
     return keys[rank];
 }
 
-}  // namespace
-
 // The threshold key (the h-th smallest) comes from one selection; the rows
 // then come out in ascending order from one pass, ties at the threshold going
 // to the lowest rows.
-__attribute__((target_clones("avx2", "default"))) void select_smallest(
-    std::span<const std::int64_t> keys, std::size_t h, std::vector<std::int64_t>& scratch,
-    std::vector<std::uint64_t>& rows) {
+__attribute__((target_clones("avx2", "default"))) void select_with(
+    const Passes& passes, std::span<const std::int64_t> keys, std::size_t h,
+    std::vector<std::int64_t>& scratch, std::vector<std::uint64_t>& rows) {
     const std::size_t n = keys.size();
     h = std::min(h, n);
     if (h == 0 || h == n) {
@@ -215,13 +214,13 @@ __attribute__((target_clones("avx2", "default"))) void select_smallest(
         const std::size_t rank = h * kSample / n;
         auto sample_key = [&](std::size_t sample_rank) {
             for (std::size_t j = 0; j < kSample; ++j) work[j] = keys[j * n / kSample];
-            return nth_key(work, kSample, sample_rank, spare);
+            return nth_key(passes, work, kSample, sample_rank, spare);
         };
         const std::int64_t low = rank >= kMargin ? sample_key(rank - kMargin)
                                                  : std::numeric_limits<std::int64_t>::min();
         const std::int64_t high = rank + kMargin < kSample ? sample_key(rank + kMargin)
                                                            : std::numeric_limits<std::int64_t>::max();
-        std::tie(before, count) = passes().bracket(keys.data(), n, low, high, work);
+        std::tie(before, count) = passes.bracket(keys.data(), n, low, high, work);
         if (!(before < h && h <= before + count)) {
             before = 0;
             count = 0;
@@ -235,7 +234,7 @@ __attribute__((target_clones("avx2", "default"))) void select_smallest(
     // Every key equal to the threshold is among them.
     std::copy(work, work + count, candidates);
     const std::size_t rank = h - before - 1;
-    const std::int64_t threshold = nth_key(work, count, rank, spare);
+    const std::int64_t threshold = nth_key(passes, work, count, rank, spare);
     std::size_t below = before;
     std::size_t equal = 0;
     for (std::size_t i = 0; i < count; ++i) {
@@ -247,7 +246,7 @@ __attribute__((target_clones("avx2", "default"))) void select_smallest(
     std::size_t out = 0;
     // Branch-free: about half of the rows are taken, in no predictable order.
     if (below + equal == h) {
-        out = passes().take(keys.data(), n, threshold, rows.data());
+        out = passes.take(keys.data(), n, threshold, rows.data());
     } else {
         // More keys equal the threshold than places are left: the lowest rows
         // among them are taken.
@@ -262,6 +261,19 @@ __attribute__((target_clones("avx2", "default"))) void select_smallest(
         }
     }
     rows.resize(h);
+}
+
+}  // namespace
+
+void select_smallest(std::span<const std::int64_t> keys, std::size_t h,
+                     std::vector<std::int64_t>& scratch, std::vector<std::uint64_t>& rows) {
+    select_with(passes(), keys, h, scratch, rows);
+}
+
+void detail::select_smallest_plain(std::span<const std::int64_t> keys, std::size_t h,
+                                   std::vector<std::int64_t>& scratch,
+                                   std::vector<std::uint64_t>& rows) {
+    select_with({partition_plain, bracket_plain, take_plain}, keys, h, scratch, rows);
 }
 
 }  // namespace brimsel::multivariate::mcd
