@@ -32,10 +32,13 @@ inline void block_forms(const double* data, std::size_t n, std::size_t runtime_p
         for (std::size_t b = 0; b < count; ++b) {
             double c[Fixed];
             for (std::size_t k = 0; k < Fixed; ++k) c[k] = data[k * n + start + b] - mu[k];
+            // Starting s at its first term instead of 0.0 changes no bit of
+            // q: it can only turn a +0.0 sum into -0.0, whose product adds to
+            // q as a zero, and q, started at +0.0, is never -0.0 itself.
             double q = 0.0;
             for (std::size_t j = 0; j < Fixed; ++j) {
-                double s = 0.0;
-                for (std::size_t k = 0; k < Fixed; ++k) s += c[k] * v[j * Fixed + k];
+                double s = c[0] * v[j * Fixed];
+                for (std::size_t k = 1; k < Fixed; ++k) s += c[k] * v[j * Fixed + k];
                 q += c[j] * s;
             }
             form[b] = q;
