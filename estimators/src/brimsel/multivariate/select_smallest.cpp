@@ -17,8 +17,8 @@ namespace {
 // A sample of keys brackets the threshold so that the exact selection runs on
 // the few keys between the brackets (Floyd and Rivest's idea). The brackets
 // only decide how much work the selection does, never its result.
-constexpr std::size_t kSample = 1024;
-constexpr std::size_t kMargin = 48;  // about three standard deviations of a sample rank
+constexpr std::size_t kSample = 512;
+constexpr std::size_t kMargin = 34;  // about three standard deviations of a sample rank
 
 constexpr std::size_t kSmall = 32;
 constexpr int kMaxRounds = 64;
