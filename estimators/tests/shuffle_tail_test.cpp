@@ -154,6 +154,26 @@ TEST(ShuffleTailTest, PlanGivesThePlainSwaps) {
                                [&](std::uint64_t i, std::uint64_t j) { got.emplace_back(i, j); });
             ASSERT_EQ(got, expected) << "length " << length << " stream " << t;
             ASSERT_EQ(planned.next_word(), plain.next_word()) << "length " << length;
+
+            // Two streams at once: each gets its own plain swaps.
+            ChaCha8Stream first = substream(31337, t);
+            ChaCha8Stream second = substream(4242, t);
+            ChaCha8Stream first_plain = first;
+            ChaCha8Stream second_plain = second;
+            for_each_shuffle_swap(length, first_plain, length, [](std::uint64_t, std::uint64_t) {});
+            Swaps expected_second;
+            for_each_shuffle_swap(length, second_plain, length, [&](std::uint64_t i, std::uint64_t j) {
+                expected_second.emplace_back(i, j);
+            });
+            Swaps got_first;
+            Swaps got_second;
+            plan.for_each_swap_pair(
+                first, second, [&](std::uint64_t i, std::uint64_t j) { got_first.emplace_back(i, j); },
+                [&](std::uint64_t i, std::uint64_t j) { got_second.emplace_back(i, j); });
+            ASSERT_EQ(got_first, expected) << "pair, length " << length << " stream " << t;
+            ASSERT_EQ(got_second, expected_second) << "pair, length " << length << " stream " << t;
+            ASSERT_EQ(first.next_word(), first_plain.next_word()) << "pair, length " << length;
+            ASSERT_EQ(second.next_word(), second_plain.next_word()) << "pair, length " << length;
         }
     }
 }

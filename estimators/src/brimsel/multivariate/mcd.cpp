@@ -46,6 +46,19 @@ bool has_zero_column(const Matrix& x) {
     return false;
 }
 
+// Applies the swaps of a shuffle to its first `tracked` positions only.
+struct PrefixSwap {
+    std::uint64_t* prefix;
+    std::size_t tracked;
+
+    void operator()(std::uint64_t i, std::uint64_t j) const {
+        if (i < tracked)
+            std::swap(prefix[i], prefix[j]);
+        else if (j < tracked)
+            prefix[j] = i;
+    }
+};
+
 class Search {
 public:
     Search(const Matrix& x, std::size_t h)
@@ -53,25 +66,31 @@ public:
           permutation_(static_cast<std::size_t>(x.rows())) {}
 
     // Random start t: a shuffled row order, its shortest non-singular prefix
-    // (from p + 1 rows on), then two concentration steps.
-    std::optional<Candidate> start(std::uint64_t seed, std::uint64_t t) {
+    // (from p + 1 rows on), then two concentration steps. With `next`, the
+    // order of start t + 1 is made alongside, for the following call.
+    std::optional<Candidate> start(std::uint64_t seed, std::uint64_t t, bool next) {
         const std::size_t n = permutation_.size();
         const auto p = static_cast<std::size_t>(x_.cols());
         // Almost always p + 1 rows suffice, and those follow from the swaps
         // without the rest of the order: a swap (i, j) with i ≥ p + 1 only
         // brings row i to position j. The full order is made when needed.
         const std::size_t tracked = std::min(n, p + 1);
-        util::ChaCha8Stream generator = util::substream(seed, t);
-        std::iota(permutation_.begin(), permutation_.begin() + static_cast<std::ptrdiff_t>(tracked),
-                  std::uint64_t{0});
-        if (n >= 2) {
-            std::uint64_t* prefix = permutation_.data();
-            shuffle_.for_each_swap(generator, [prefix, tracked](std::uint64_t i, std::uint64_t j) {
-                if (i < tracked)
-                    std::swap(prefix[i], prefix[j]);
-                else if (j < tracked)
-                    prefix[j] = i;
-            });
+        std::uint64_t* prefix = permutation_.data();
+        if (made_ && *made_ == t) {
+            std::copy(next_prefix_.begin(), next_prefix_.end(), prefix);
+        } else {
+            std::iota(prefix, prefix + tracked, std::uint64_t{0});
+            util::ChaCha8Stream generator = util::substream(seed, t);
+            if (next) {
+                next_prefix_.resize(tracked);
+                std::iota(next_prefix_.begin(), next_prefix_.end(), std::uint64_t{0});
+                util::ChaCha8Stream following = util::substream(seed, t + 1);
+                shuffle_.for_each_swap_pair(generator, following, PrefixSwap{prefix, tracked},
+                                            PrefixSwap{next_prefix_.data(), tracked});
+                made_ = t + 1;
+            } else {
+                shuffle_.for_each_swap(generator, PrefixSwap{prefix, tracked});
+            }
         }
         bool full = tracked == n;
         Candidate candidate;
@@ -123,6 +142,10 @@ private:
     ShufflePlan shuffle_;
     std::vector<std::uint64_t> permutation_;
     std::vector<std::uint64_t> previous_;
+    // The first positions of the order of start *made_, made with the
+    // previous start's.
+    std::optional<std::uint64_t> made_;
+    std::vector<std::uint64_t> next_prefix_;
     State refining_;
 };
 
@@ -151,7 +174,7 @@ Result<McdFit> Mcd::fit_from_seed(const Matrix& x, std::uint64_t seed) const {
     Search search(x, static_cast<std::size_t>(h));
     std::vector<Candidate> candidates;
     for (std::uint64_t t = 0; t < n_subsamples; ++t)
-        if (std::optional<Candidate> candidate = search.start(seed, t))
+        if (std::optional<Candidate> candidate = search.start(seed, t, t % 2 == 0 && t + 1 < n_subsamples))
             candidates.push_back(std::move(*candidate));
     if (candidates.empty()) return RobustError::subsample_failed();
 

@@ -21,6 +21,12 @@ public:
     template <class Swap>
     void for_each_swap(util::ChaCha8Stream& generator, Swap&& swap) const;
 
+    // for_each_swap for two generators at once, their draws interleaved so
+    // that the two independent chains of draws and digits overlap.
+    template <class SwapA, class SwapB>
+    void for_each_swap_pair(util::ChaCha8Stream& a, util::ChaCha8Stream& b, SwapA&& swap_a,
+                            SwapB&& swap_b) const;
+
 private:
     struct Chunk {
         std::uint32_t bound;
@@ -65,6 +71,47 @@ void ShufflePlan::for_each_swap(util::ChaCha8Stream& generator, Swap&& swap) con
     auto value = static_cast<std::uint32_t>(generator.draw_below(last.bound));
     for (std::uint32_t k = 1; k < last.positions && i < length_; ++k) digit(value);
     if (i < length_) swap(i, std::uint64_t{value});
+}
+
+template <class SwapA, class SwapB>
+void ShufflePlan::for_each_swap_pair(util::ChaCha8Stream& a, util::ChaCha8Stream& b,
+                                     SwapA&& swap_a, SwapB&& swap_b) const {
+    if (length_ >= shuffle_detail::kWordRange - 1 || length_ < 2) {
+        for_each_swap(a, swap_a);
+        for_each_swap(b, swap_b);
+        return;
+    }
+    swap_a(std::uint64_t{0}, std::uint64_t{0});
+    swap_b(std::uint64_t{0}, std::uint64_t{0});
+    std::uint64_t i = 1;
+    const auto digits = [&](std::uint32_t& value_a, std::uint32_t& value_b) {
+        const unsigned __int128 inverse = inverses_[i];
+        const auto radix = static_cast<std::uint32_t>(i + 1);
+        const auto quotient_a = static_cast<std::uint32_t>((inverse * value_a) >> 64);
+        const auto quotient_b = static_cast<std::uint32_t>((inverse * value_b) >> 64);
+        swap_a(i, std::uint64_t{value_a - quotient_a * radix});
+        swap_b(i, std::uint64_t{value_b - quotient_b * radix});
+        value_a = quotient_a;
+        value_b = quotient_b;
+        ++i;
+    };
+    const std::size_t whole = chunks_.size() - 1;
+    for (std::size_t c = 0; c < whole; ++c) {
+        auto value_a = static_cast<std::uint32_t>(a.draw_below(chunks_[c].bound));
+        auto value_b = static_cast<std::uint32_t>(b.draw_below(chunks_[c].bound));
+        for (std::uint32_t k = 1; k < chunks_[c].positions; ++k) digits(value_a, value_b);
+        swap_a(i, std::uint64_t{value_a});
+        swap_b(i, std::uint64_t{value_b});
+        ++i;
+    }
+    const Chunk& last = chunks_.back();
+    auto value_a = static_cast<std::uint32_t>(a.draw_below(last.bound));
+    auto value_b = static_cast<std::uint32_t>(b.draw_below(last.bound));
+    for (std::uint32_t k = 1; k < last.positions && i < length_; ++k) digits(value_a, value_b);
+    if (i < length_) {
+        swap_a(i, std::uint64_t{value_a});
+        swap_b(i, std::uint64_t{value_b});
+    }
 }
 
 }  // namespace brimsel::multivariate::mcd
