@@ -7,19 +7,8 @@ ShufflePlan::ShufflePlan(std::uint64_t length) : length_(length) {
     if (length >= kWordRange - 1 || length < 2) return;
     inverses_.assign(length, 0);
     for (std::uint64_t i = 1; i < length;) {
-        const std::uint64_t bound = i + 1;
-        std::uint64_t product = bound;
-        std::uint32_t positions = 1;
-        if (bound == 2) {
-            product = kFirstChunkBound;
-            positions = kFirstChunkPositions;
-        } else {
-            while (product * (bound + positions) < kWordRange) {
-                product *= bound + positions;
-                ++positions;
-            }
-        }
-        chunks_.push_back({static_cast<std::uint32_t>(product), positions});
+        const auto [bound, positions] = chunk_from(i + 1);
+        chunks_.push_back({static_cast<std::uint32_t>(bound), positions});
         for (std::uint32_t k = 0; k + 1 < positions && i + k < length; ++k)
             inverses_[i + k] = Divisor(static_cast<std::uint32_t>(i + k + 1)).inverse;
         i += positions;
