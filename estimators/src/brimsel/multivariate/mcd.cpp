@@ -66,51 +66,45 @@ public:
           permutation_(static_cast<std::size_t>(x.rows())) {}
 
     // Random start t: a shuffled row order, its shortest non-singular prefix
-    // (from p + 1 rows on), then two concentration steps. With `next`, the
-    // order of start t + 1 is made alongside, for the following call.
-    std::optional<Candidate> start(std::uint64_t seed, std::uint64_t t, bool next) {
-        const std::size_t n = permutation_.size();
-        const auto p = static_cast<std::size_t>(x_.cols());
-        // Almost always p + 1 rows suffice, and those follow from the swaps
-        // without the rest of the order: a swap (i, j) with i ≥ p + 1 only
-        // brings row i to position j. The full order is made when needed.
-        const std::size_t tracked = std::min(n, p + 1);
-        std::uint64_t* prefix = permutation_.data();
-        if (made_ && *made_ == t) {
-            std::copy(next_prefix_.begin(), next_prefix_.end(), prefix);
-        } else {
-            std::iota(prefix, prefix + tracked, std::uint64_t{0});
-            util::ChaCha8Stream generator = util::substream(seed, t);
-            if (next) {
-                next_prefix_.resize(tracked);
-                std::iota(next_prefix_.begin(), next_prefix_.end(), std::uint64_t{0});
-                util::ChaCha8Stream following = util::substream(seed, t + 1);
-                shuffle_.for_each_swap_pair(generator, following, PrefixSwap{prefix, tracked},
-                                            PrefixSwap{next_prefix_.data(), tracked});
-                made_ = t + 1;
-            } else {
-                shuffle_.for_each_swap(generator, PrefixSwap{prefix, tracked});
-            }
-        }
-        bool full = tracked == n;
+    // (from p + 1 rows on), then two concentration steps.
+    std::optional<Candidate> start(std::uint64_t seed, std::uint64_t t) {
         Candidate candidate;
-        for (std::size_t k = p + 1;; ++k) {
-            if (k > tracked && !full) {
-                util::ChaCha8Stream again = util::substream(seed, t);
-                std::iota(permutation_.begin(), permutation_.end(), std::uint64_t{0});
-                shuffle_tail(permutation_, again, n);
-                full = true;
-            }
-            concentration_.estimate(std::span(permutation_).first(k), candidate.state);
-            if (concentration_.log_det(candidate.state.covariance)) break;
-            if (k >= n) return std::nullopt;
-        }
+        if (!grow(seed, t, false, candidate.state)) return std::nullopt;
         for (int step = 0; step < 2; ++step)
             if (!concentration_.step(candidate.state)) return std::nullopt;
-        const std::optional<double> log_det = concentration_.log_det(candidate.state.covariance);
-        if (!log_det) return std::nullopt;
-        candidate.log_det = *log_det;
-        return candidate;
+        return finish(std::move(candidate));
+    }
+
+    // Starts t and t + 1, appended in that order where they succeed. Each
+    // goes through exactly its own steps; only the work is interleaved.
+    void start_pair(std::uint64_t seed, std::uint64_t t, std::vector<Candidate>& candidates) {
+        Candidate first;
+        Candidate second;
+        bool first_alive = grow(seed, t, true, first.state);
+        bool second_alive = grow(seed, t + 1, false, second.state);
+        for (int step = 0; step < 2; ++step) {
+            if (first_alive && second_alive) {
+                first_alive = concentration_.invert(first.state.covariance);
+                if (first_alive) concentration_.select_into(first.state.location, selection_);
+                second_alive = concentration_.invert(second.state.covariance);
+                if (second_alive) {
+                    const std::vector<std::uint64_t>& rows = concentration_.select(second.state.location);
+                    if (first_alive)
+                        concentration_.estimate_pair(selection_, first.state, rows, second.state);
+                    else
+                        concentration_.estimate(rows, second.state);
+                } else if (first_alive) {
+                    concentration_.estimate(selection_, first.state);
+                }
+            } else {
+                if (first_alive) first_alive = concentration_.step(first.state);
+                if (second_alive) second_alive = concentration_.step(second.state);
+            }
+        }
+        if (first_alive)
+            if (std::optional<Candidate> done = finish(std::move(first))) candidates.push_back(std::move(*done));
+        if (second_alive)
+            if (std::optional<Candidate> done = finish(std::move(second))) candidates.push_back(std::move(*done));
     }
 
     // Concentration until the subset repeats, at most `rounds` rounds; out of
@@ -137,6 +131,55 @@ public:
     }
 
 private:
+    // Steps 1 to 3 of start t: the shuffled order's shortest non-singular
+    // prefix, its estimate in `state`. With `next`, the order of start t + 1
+    // is made alongside, for the following call.
+    bool grow(std::uint64_t seed, std::uint64_t t, bool next, State& state) {
+        const std::size_t n = permutation_.size();
+        const auto p = static_cast<std::size_t>(x_.cols());
+        // Almost always p + 1 rows suffice, and those follow from the swaps
+        // without the rest of the order: a swap (i, j) with i ≥ p + 1 only
+        // brings row i to position j. The full order is made when needed.
+        const std::size_t tracked = std::min(n, p + 1);
+        std::uint64_t* prefix = permutation_.data();
+        if (made_ && *made_ == t) {
+            std::copy(next_prefix_.begin(), next_prefix_.end(), prefix);
+        } else {
+            std::iota(prefix, prefix + tracked, std::uint64_t{0});
+            util::ChaCha8Stream generator = util::substream(seed, t);
+            if (next) {
+                next_prefix_.resize(tracked);
+                std::iota(next_prefix_.begin(), next_prefix_.end(), std::uint64_t{0});
+                util::ChaCha8Stream following = util::substream(seed, t + 1);
+                shuffle_.for_each_swap_pair(generator, following, PrefixSwap{prefix, tracked},
+                                            PrefixSwap{next_prefix_.data(), tracked});
+                made_ = t + 1;
+            } else {
+                shuffle_.for_each_swap(generator, PrefixSwap{prefix, tracked});
+            }
+        }
+        bool full = tracked == n;
+        for (std::size_t k = p + 1;; ++k) {
+            if (k > tracked && !full) {
+                util::ChaCha8Stream again = util::substream(seed, t);
+                std::iota(permutation_.begin(), permutation_.end(), std::uint64_t{0});
+                shuffle_tail(permutation_, again, n);
+                full = true;
+            }
+            concentration_.estimate(std::span(permutation_).first(k), state);
+            if (concentration_.log_det(state.covariance)) return true;
+            if (k >= n) return false;
+        }
+    }
+
+    // Step 5: the candidate with its log-determinant, if there is one.
+    std::optional<Candidate> finish(Candidate candidate) {
+        const std::optional<double> log_det = concentration_.log_det(candidate.state.covariance);
+        if (!log_det) return std::nullopt;
+        candidate.log_det = *log_det;
+        return candidate;
+    }
+
     const Matrix& x_;
     Concentration concentration_;
     ShufflePlan shuffle_;
@@ -146,6 +189,7 @@ private:
     // previous start's.
     std::optional<std::uint64_t> made_;
     std::vector<std::uint64_t> next_prefix_;
+    std::vector<std::uint64_t> selection_;
     State refining_;
 };
 
@@ -173,8 +217,10 @@ Result<McdFit> Mcd::fit_from_seed(const Matrix& x, std::uint64_t seed) const {
 
     Search search(x, static_cast<std::size_t>(h));
     std::vector<Candidate> candidates;
-    for (std::uint64_t t = 0; t < n_subsamples; ++t)
-        if (std::optional<Candidate> candidate = search.start(seed, t, t % 2 == 0 && t + 1 < n_subsamples))
+    std::uint64_t t = 0;
+    for (; t + 1 < n_subsamples; t += 2) search.start_pair(seed, t, candidates);
+    if (t < n_subsamples)
+        if (std::optional<Candidate> candidate = search.start(seed, t))
             candidates.push_back(std::move(*candidate));
     if (candidates.empty()) return RobustError::subsample_failed();
 
