@@ -155,25 +155,34 @@ TEST(ShuffleTailTest, PlanGivesThePlainSwaps) {
             ASSERT_EQ(got, expected) << "length " << length << " stream " << t;
             ASSERT_EQ(planned.next_word(), plain.next_word()) << "length " << length;
 
-            // Two streams at once: each gets its own plain swaps.
-            ChaCha8Stream first = substream(31337, t);
-            ChaCha8Stream second = substream(4242, t);
-            ChaCha8Stream first_plain = first;
-            ChaCha8Stream second_plain = second;
-            for_each_shuffle_swap(length, first_plain, length, [](std::uint64_t, std::uint64_t) {});
-            Swaps expected_second;
-            for_each_shuffle_swap(length, second_plain, length, [&](std::uint64_t i, std::uint64_t j) {
-                expected_second.emplace_back(i, j);
-            });
-            Swaps got_first;
-            Swaps got_second;
-            plan.for_each_swap_pair(
-                first, second, [&](std::uint64_t i, std::uint64_t j) { got_first.emplace_back(i, j); },
-                [&](std::uint64_t i, std::uint64_t j) { got_second.emplace_back(i, j); });
-            ASSERT_EQ(got_first, expected) << "pair, length " << length << " stream " << t;
-            ASSERT_EQ(got_second, expected_second) << "pair, length " << length << " stream " << t;
-            ASSERT_EQ(first.next_word(), first_plain.next_word()) << "pair, length " << length;
-            ASSERT_EQ(second.next_word(), second_plain.next_word()) << "pair, length " << length;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The prefix of the shuffled order, made eight draws at a time where it can,
+// against the plain shuffle: same entries, same words consumed. Long lists
+// reach the draws that serve two positions each, and their extra words.
+TEST(ShuffleTailTest, PlannedPrefixIsThePlainShufflesPrefix) {
+    using brimsel::multivariate::mcd::ShufflePlan;
+    for (const std::uint64_t length : {2ull, 7ull, 1700ull, 1715ull, 10000ull, 65537ull, 70001ull}) {
+        const ShufflePlan plan(length);
+        for (std::uint64_t t = 0; t < 40; ++t) {
+            for (const std::uint64_t tracked : {1ull, 3ull, 6ull, 10ull}) {
+                if (tracked > length) continue;
+                ChaCha8Stream plain = substream(2718, t);
+                ChaCha8Stream planned = plain;
+                auto list = iota(length);
+                shuffle_tail(list, plain, length);
+                std::vector<std::uint64_t> prefix = iota(tracked);
+                plan.shuffle_prefix(planned, tracked, prefix.data());
+                ASSERT_EQ(prefix, std::vector<std::uint64_t>(list.begin(), list.begin() + tracked))
+                    << "length " << length << " stream " << t << " tracked " << tracked;
+                ASSERT_EQ(planned.next_word(), plain.next_word()) << "length " << length;
+            }
         }
     }
 }

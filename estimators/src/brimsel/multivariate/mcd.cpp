@@ -46,19 +46,6 @@ bool has_zero_column(const Matrix& x) {
     return false;
 }
 
-// Applies the swaps of a shuffle to its first `tracked` positions only.
-struct PrefixSwap {
-    std::uint64_t* prefix;
-    std::size_t tracked;
-
-    void operator()(std::uint64_t i, std::uint64_t j) const {
-        if (i < tracked)
-            std::swap(prefix[i], prefix[j]);
-        else if (j < tracked)
-            prefix[j] = i;
-    }
-};
-
 class Search {
 public:
     Search(const Matrix& x, std::size_t h)
@@ -69,7 +56,7 @@ public:
     // (from p + 1 rows on), then two concentration steps.
     std::optional<Candidate> start(std::uint64_t seed, std::uint64_t t) {
         Candidate candidate;
-        if (!grow(seed, t, false, candidate.state)) return std::nullopt;
+        if (!grow(seed, t, candidate.state)) return std::nullopt;
         for (int step = 0; step < 2; ++step)
             if (!concentration_.step(candidate.state)) return std::nullopt;
         return finish(std::move(candidate));
@@ -80,8 +67,8 @@ public:
     void start_pair(std::uint64_t seed, std::uint64_t t, std::vector<Candidate>& candidates) {
         Candidate first;
         Candidate second;
-        bool first_alive = grow(seed, t, true, first.state);
-        bool second_alive = grow(seed, t + 1, false, second.state);
+        bool first_alive = grow(seed, t, first.state);
+        bool second_alive = grow(seed, t + 1, second.state);
         for (int step = 0; step < 2; ++step) {
             if (first_alive && second_alive) {
                 first_alive = concentration_.invert(first.state.covariance);
@@ -132,32 +119,18 @@ public:
 
 private:
     // Steps 1 to 3 of start t: the shuffled order's shortest non-singular
-    // prefix, its estimate in `state`. With `next`, the order of start t + 1
-    // is made alongside, for the following call.
-    bool grow(std::uint64_t seed, std::uint64_t t, bool next, State& state) {
+    // prefix, its estimate in `state`.
+    bool grow(std::uint64_t seed, std::uint64_t t, State& state) {
         const std::size_t n = permutation_.size();
         const auto p = static_cast<std::size_t>(x_.cols());
         // Almost always p + 1 rows suffice, and those follow from the swaps
         // without the rest of the order: a swap (i, j) with i ≥ p + 1 only
         // brings row i to position j. The full order is made when needed.
         const std::size_t tracked = std::min(n, p + 1);
-        std::uint64_t* prefix = permutation_.data();
-        if (made_ && *made_ == t) {
-            std::copy(next_prefix_.begin(), next_prefix_.end(), prefix);
-        } else {
-            std::iota(prefix, prefix + tracked, std::uint64_t{0});
-            util::ChaCha8Stream generator = util::substream(seed, t);
-            if (next) {
-                next_prefix_.resize(tracked);
-                std::iota(next_prefix_.begin(), next_prefix_.end(), std::uint64_t{0});
-                util::ChaCha8Stream following = util::substream(seed, t + 1);
-                shuffle_.for_each_swap_pair(generator, following, PrefixSwap{prefix, tracked},
-                                            PrefixSwap{next_prefix_.data(), tracked});
-                made_ = t + 1;
-            } else {
-                shuffle_.for_each_swap(generator, PrefixSwap{prefix, tracked});
-            }
-        }
+        std::iota(permutation_.begin(), permutation_.begin() + static_cast<std::ptrdiff_t>(tracked),
+                  std::uint64_t{0});
+        util::ChaCha8Stream generator = util::substream(seed, t);
+        shuffle_.shuffle_prefix(generator, tracked, permutation_.data());
         bool full = tracked == n;
         for (std::size_t k = p + 1;; ++k) {
             if (k > tracked && !full) {
@@ -185,10 +158,6 @@ private:
     ShufflePlan shuffle_;
     std::vector<std::uint64_t> permutation_;
     std::vector<std::uint64_t> previous_;
-    // The first positions of the order of start *made_, made with the
-    // previous start's.
-    std::optional<std::uint64_t> made_;
-    std::vector<std::uint64_t> next_prefix_;
     std::vector<std::uint64_t> selection_;
     State refining_;
 };

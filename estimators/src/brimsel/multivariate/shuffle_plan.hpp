@@ -21,11 +21,12 @@ public:
     template <class Swap>
     void for_each_swap(util::ChaCha8Stream& generator, Swap&& swap) const;
 
-    // for_each_swap for two generators at once, their draws interleaved so
-    // that the two independent chains of draws and digits overlap.
-    template <class SwapA, class SwapB>
-    void for_each_swap_pair(util::ChaCha8Stream& a, util::ChaCha8Stream& b, SwapA&& swap_a,
-                            SwapB&& swap_b) const;
+    // The first `tracked` entries of the shuffled list 0, …, length − 1 into
+    // `prefix`, which holds 0, …, tracked − 1 on entry: the same draws as
+    // for_each_swap. Where one draw serves two positions, eight draws are
+    // taken at a time and only the rare partners below `tracked` are written.
+    void shuffle_prefix(util::ChaCha8Stream& generator, std::uint64_t tracked,
+                        std::uint64_t* prefix) const;
 
 private:
     struct Chunk {
@@ -38,7 +39,45 @@ private:
     // ⌊2^64 / (i + 1)⌋ + 1 for position i: the quotient of a 32-bit value by
     // i + 1 is the high word of its product with this.
     std::vector<std::uint64_t> inverses_;
+    // The whole chunks that serve two positions: chunks_[pairs_begin_,
+    // pairs_end_), the first starting at position pairs_position_, with
+    // their bounds and the reciprocals of their first radices.
+    std::size_t pairs_begin_ = 0;
+    std::size_t pairs_end_ = 0;
+    std::uint64_t pairs_position_ = 0;
+    std::vector<std::uint32_t> pair_bounds_;
+    std::vector<double> pair_reciprocals_;
+
+    // The last chunk from position i: it may be cut by the end of the list,
+    // and its last position there still takes a digit.
+    template <class Swap>
+    void run_last_chunk(util::ChaCha8Stream& generator, Swap& swap, std::uint64_t i) const;
+
+    // Whole chunks [begin, end) from position i; returns the next position.
+    template <class Swap>
+    std::uint64_t run_chunks(util::ChaCha8Stream& generator, Swap& swap, std::size_t begin,
+                             std::size_t end, std::uint64_t i) const;
 };
+
+template <class Swap>
+std::uint64_t ShufflePlan::run_chunks(util::ChaCha8Stream& generator, Swap& swap,
+                                      std::size_t begin, std::size_t end, std::uint64_t i) const {
+    // A chunk's digits: value mod (i + 1) for each position but its last,
+    // which takes what remains.
+    for (std::size_t c = begin; c < end; ++c) {
+        auto value = static_cast<std::uint32_t>(generator.draw_below(chunks_[c].bound));
+        for (std::uint32_t k = 1; k < chunks_[c].positions; ++k) {
+            const auto quotient = static_cast<std::uint32_t>(
+                (static_cast<unsigned __int128>(inverses_[i]) * value) >> 64);
+            swap(i, std::uint64_t{value - quotient * static_cast<std::uint32_t>(i + 1)});
+            value = quotient;
+            ++i;
+        }
+        swap(i, std::uint64_t{value});
+        ++i;
+    }
+    return i;
+}
 
 template <class Swap>
 void ShufflePlan::for_each_swap(util::ChaCha8Stream& generator, Swap&& swap) const {
@@ -48,70 +87,22 @@ void ShufflePlan::for_each_swap(util::ChaCha8Stream& generator, Swap&& swap) con
     }
     if (length_ == 0) return;
     swap(std::uint64_t{0}, std::uint64_t{0});
-    // A chunk's digits: value mod (i + 1) for each position but its last,
-    // which takes what remains. The last chunk may be cut by the end of the
-    // list; its last position there still takes a digit.
-    std::uint64_t i = 1;
-    const auto digit = [&](std::uint32_t& value) {
+    if (chunks_.empty()) return;
+    run_last_chunk(generator, swap, run_chunks(generator, swap, 0, chunks_.size() - 1, 1));
+}
+
+template <class Swap>
+void ShufflePlan::run_last_chunk(util::ChaCha8Stream& generator, Swap& swap, std::uint64_t i) const {
+    const Chunk& last = chunks_.back();
+    auto value = static_cast<std::uint32_t>(generator.draw_below(last.bound));
+    for (std::uint32_t k = 1; k < last.positions && i < length_; ++k) {
         const auto quotient = static_cast<std::uint32_t>(
             (static_cast<unsigned __int128>(inverses_[i]) * value) >> 64);
         swap(i, std::uint64_t{value - quotient * static_cast<std::uint32_t>(i + 1)});
         value = quotient;
         ++i;
-    };
-    const std::size_t whole = chunks_.empty() ? 0 : chunks_.size() - 1;
-    for (std::size_t c = 0; c < whole; ++c) {
-        auto value = static_cast<std::uint32_t>(generator.draw_below(chunks_[c].bound));
-        for (std::uint32_t k = 1; k < chunks_[c].positions; ++k) digit(value);
-        swap(i, std::uint64_t{value});
-        ++i;
     }
-    if (whole == chunks_.size()) return;
-    const Chunk& last = chunks_.back();
-    auto value = static_cast<std::uint32_t>(generator.draw_below(last.bound));
-    for (std::uint32_t k = 1; k < last.positions && i < length_; ++k) digit(value);
     if (i < length_) swap(i, std::uint64_t{value});
-}
-
-template <class SwapA, class SwapB>
-void ShufflePlan::for_each_swap_pair(util::ChaCha8Stream& a, util::ChaCha8Stream& b,
-                                     SwapA&& swap_a, SwapB&& swap_b) const {
-    if (length_ >= shuffle_detail::kWordRange - 1 || length_ < 2) {
-        for_each_swap(a, swap_a);
-        for_each_swap(b, swap_b);
-        return;
-    }
-    swap_a(std::uint64_t{0}, std::uint64_t{0});
-    swap_b(std::uint64_t{0}, std::uint64_t{0});
-    std::uint64_t i = 1;
-    const auto digits = [&](std::uint32_t& value_a, std::uint32_t& value_b) {
-        const unsigned __int128 inverse = inverses_[i];
-        const auto radix = static_cast<std::uint32_t>(i + 1);
-        const auto quotient_a = static_cast<std::uint32_t>((inverse * value_a) >> 64);
-        const auto quotient_b = static_cast<std::uint32_t>((inverse * value_b) >> 64);
-        swap_a(i, std::uint64_t{value_a - quotient_a * radix});
-        swap_b(i, std::uint64_t{value_b - quotient_b * radix});
-        value_a = quotient_a;
-        value_b = quotient_b;
-        ++i;
-    };
-    const std::size_t whole = chunks_.size() - 1;
-    for (std::size_t c = 0; c < whole; ++c) {
-        auto value_a = static_cast<std::uint32_t>(a.draw_below(chunks_[c].bound));
-        auto value_b = static_cast<std::uint32_t>(b.draw_below(chunks_[c].bound));
-        for (std::uint32_t k = 1; k < chunks_[c].positions; ++k) digits(value_a, value_b);
-        swap_a(i, std::uint64_t{value_a});
-        swap_b(i, std::uint64_t{value_b});
-        ++i;
-    }
-    const Chunk& last = chunks_.back();
-    auto value_a = static_cast<std::uint32_t>(a.draw_below(last.bound));
-    auto value_b = static_cast<std::uint32_t>(b.draw_below(last.bound));
-    for (std::uint32_t k = 1; k < last.positions && i < length_; ++k) digits(value_a, value_b);
-    if (i < length_) {
-        swap_a(i, std::uint64_t{value_a});
-        swap_b(i, std::uint64_t{value_b});
-    }
 }
 
 }  // namespace brimsel::multivariate::mcd

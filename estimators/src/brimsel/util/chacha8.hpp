@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace brimsel::util {
 
@@ -27,6 +28,13 @@ public:
         const std::uint64_t high = next_word();
         return low | (high << 32);
     }
+    // The buffered words not yet handed out, for callers that take many at
+    // once; skip(count) hands out the first `count` of them.
+    std::span<const std::uint32_t> buffered() const {
+        return {buffer_.data() + index_, kBufferWords - index_};
+    }
+    void skip(std::size_t count) { index_ += count; }
+
     // Uniform in [0, bound) by a widening multiply and at most one extra draw
     // (bound >= 2^32 draws double words). A bound of 0 is an internal fault.
     std::uint64_t draw_below(std::uint64_t bound) {
