@@ -19,6 +19,7 @@
 #include <brimsel_core/scale/qn.hpp>
 #include <brimsel/multivariate/mcd.hpp>
 #include <brimsel/multivariate/ogk.hpp>
+#include <brimsel/util/chacha8.hpp>
 
 namespace {
 
@@ -74,7 +75,20 @@ void BM_Ogk(benchmark::State& state) {
     }
 }
 
+// The generator behind every start's shuffle: words per second.
+void BM_ChaCha8Words(benchmark::State& state) {
+    brimsel::util::ChaCha8Stream generator = brimsel::util::substream(298671853u, 0);
+    constexpr int kWords = 1 << 20;
+    for (auto _ : state) {
+        std::uint32_t sum = 0;
+        for (int i = 0; i < kWords; ++i) sum += generator.next_word();
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kWords);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ChaCha8Words);
 BENCHMARK(BM_Mcd)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Ogk)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

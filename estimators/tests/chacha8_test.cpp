@@ -1,5 +1,6 @@
 #include <brimsel/util/chacha8.hpp>
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -37,6 +38,38 @@ TEST(ChaCha8, StreamIsConsecutiveBlocksAcrossRefills) {
     for (std::uint64_t blk = 0; blk < 8; ++blk) {
         const auto expected = ChaCha8Stream::block(kZeroKey, blk, 0);
         for (int i = 0; i < 16; ++i) EXPECT_EQ(seen[blk * 16 + i], expected[i]);
+    }
+}
+
+// The vectorised refill against the plain block function, over keys from the
+// seed expansion and counters whose blocks carry into the high counter word
+// or wrap around 2^64 within one refill.
+TEST(ChaCha8, RefillBlocksMatchPlainBlocks) {
+    const std::uint64_t counters[] = {0, 4, 0xFFFFFFFEull, 0xFFFFFFFFull, 0x1234'5678'9ABC'DEF0ull,
+                                      0xFFFF'FFFF'FFFF'FFFEull};
+    const std::uint64_t nonces[] = {0, 1, 0xFFFF'FFFF'0000'0001ull};
+    const auto kernels = brimsel::util::detail::runnable_blocks_kernels();
+    std::uint64_t z = 0x9E3779B97F4A7C15ull;
+    for (int k = 0; k < 200; ++k) {
+        z = z * 6364136223846793005ull + 1442695040888963407ull;
+        std::array<std::uint32_t, 8> key{};
+        ChaCha8Stream keyed = expand_seed(z);
+        for (auto& w : key) w = keyed.next_word();
+        for (const std::uint64_t counter : counters) {
+            for (const std::uint64_t nonce : nonces) {
+                for (const auto& [name, kernel] : kernels) {
+                    std::uint32_t out[ChaCha8Stream::kBufferWords];
+                    kernel(key, counter, nonce, out);
+                    for (std::uint64_t b = 0; b < ChaCha8Stream::kBlocksPerRefill; ++b) {
+                        const auto expected = ChaCha8Stream::block(key, counter + b, nonce);
+                        for (std::size_t i = 0; i < 16; ++i)
+                            ASSERT_EQ(out[16 * b + i], expected[i])
+                                << name << " key " << k << " counter " << counter << " nonce "
+                                << nonce << " block " << b << " word " << i;
+                    }
+                }
+            }
+        }
     }
 }
 

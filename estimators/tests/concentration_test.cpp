@@ -93,6 +93,36 @@ TEST(ConcentrationTest, MatchesThePlainStepsBitForBit) {
     EXPECT_GE(compared, 40);  // most cases run all three steps
 }
 
+// Two subsets estimated together: each gets exactly the plain bits of its
+// own rows, with equal and unequal sizes and orders past the fixed kernels.
+TEST(ConcentrationTest, PairedEstimatesMatchThePlainOnes) {
+    for (const Eigen::Index p : {1, 4, 5, 8, 9}) {
+        const Eigen::Index n = 700;
+        const Matrix x = awkward_data(n, p, static_cast<unsigned>(p + 100));
+        Concentration concentration(x, 351);
+        std::mt19937_64 rng(static_cast<unsigned>(p + 7));
+        for (const std::size_t second_size : {std::size_t{351}, std::size_t{200}}) {
+            std::vector<std::uint64_t> first(static_cast<std::size_t>(n));
+            std::iota(first.begin(), first.end(), std::uint64_t{0});
+            std::vector<std::uint64_t> second = first;
+            std::shuffle(first.begin(), first.end(), rng);
+            std::shuffle(second.begin(), second.end(), rng);
+            first.resize(351);
+            second.resize(second_size);
+            std::sort(second.begin(), second.end());
+            State a;
+            State b;
+            concentration.estimate_pair(first, a, second, b);
+            const auto plain_a = linalg::mean_covariance(rows_of(x, first));
+            const auto plain_b = linalg::mean_covariance(rows_of(x, second));
+            EXPECT_SAME_ELEMENTS(plain_a.mean, a.location) << p << " " << second_size;
+            EXPECT_SAME_ELEMENTS(plain_a.covariance.reshaped(), a.covariance.reshaped()) << p;
+            EXPECT_SAME_ELEMENTS(plain_b.mean, b.location) << p << " " << second_size;
+            EXPECT_SAME_ELEMENTS(plain_b.covariance.reshaped(), b.covariance.reshaped()) << p;
+        }
+    }
+}
+
 TEST(ConcentrationTest, ASingularCovarianceLeavesTheStateUnchanged) {
     const Matrix x = awkward_data(20, 2, 4);
     Concentration concentration(x, 11);

@@ -1,4 +1,5 @@
 #include <brimsel/multivariate/h_smallest.hpp>
+#include <brimsel/multivariate/select_smallest.hpp>
 
 #include <algorithm>
 #include <numeric>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <brimsel_core/total_order.hpp>
 #include <tolvane_testing/support.hpp>
 
 #include "multivariate_test_data.hpp"
@@ -49,6 +51,36 @@ TEST(HSmallestTest, MatchesTheStableSortOnRandomInputs) {
             }
             for (const std::size_t h : {std::size_t{1}, n / 3, n / 2 + 1, n - 1, n})
                 ASSERT_EQ(h_smallest(d2, h), plain_h_smallest(d2, h)) << n << " " << distinct << " " << h;
+        }
+    }
+}
+
+// The selection with its vector passes and with the plain ones, whichever the
+// CPU runs, against the stable sort: bracketed and unbracketed sizes, lengths
+// that leave partial vector steps, many ties at the threshold.
+TEST(HSmallestTest, PlainAndVectorPassesSelectTheSameRows) {
+    using brimsel::multivariate::mcd::select_smallest;
+    using brimsel::multivariate::mcd::detail::select_smallest_plain;
+    std::mt19937_64 rng(29);
+    std::vector<std::int64_t> scratch;
+    std::vector<std::uint64_t> fast;
+    std::vector<std::uint64_t> plain;
+    for (const std::size_t n : {1, 7, 9, 63, 1000, 4103, 10007}) {
+        for (const int distinct : {3, 0}) {
+            Vector d2(static_cast<Eigen::Index>(n));
+            for (Eigen::Index i = 0; i < d2.size(); ++i)
+                d2(i) = distinct > 0 ? static_cast<double>(rng() % distinct) - 1.0
+                                     : std::ldexp(static_cast<double>(rng() >> 11), -50) - 0.25;
+            std::vector<std::int64_t> keys(n);
+            for (std::size_t i = 0; i < n; ++i)
+                keys[i] = brimsel_core::total_order_key(d2(static_cast<Eigen::Index>(i)));
+            for (const std::size_t h : {std::size_t{1}, n / 2, n / 2 + 1, n - 1}) {
+                select_smallest(keys, h, scratch, fast);
+                select_smallest_plain(keys, h, scratch, plain);
+                const auto expected = plain_h_smallest(d2, h);
+                ASSERT_EQ(fast, expected) << n << " " << distinct << " " << h;
+                ASSERT_EQ(plain, expected) << n << " " << distinct << " " << h;
+            }
         }
     }
 }

@@ -1,3 +1,4 @@
+#include <brimsel/multivariate/shuffle_plan.hpp>
 #include <brimsel/multivariate/shuffle_tail.hpp>
 
 #include <algorithm>
@@ -122,6 +123,66 @@ TEST(ShuffleTailTest, MultiplicativeDivisionIsExact) {
                                       static_cast<std::uint32_t>(rng()), static_cast<std::uint32_t>(rng())}) {
             ASSERT_EQ(divisor.quotient(n), n / d) << n << " / " << d;
             ASSERT_EQ(divisor.remainder(n), n % d) << n << " % " << d;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The precomputed plan against the plain shuffle: the same swaps in the same
+// order, and the same words consumed, around every chunk length change and at
+// cut last chunks.
+TEST(ShuffleTailTest, PlanGivesThePlainSwaps) {
+    using brimsel::multivariate::mcd::for_each_shuffle_swap;
+    using brimsel::multivariate::mcd::ShufflePlan;
+    using Swaps = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
+    std::vector<std::uint64_t> lengths = {0, 1, 2, 3, 11, 12, 13, 17, 18, 19, 20, 47, 48, 100,
+                                          1624, 1625, 1626, 1627, 2000, 65535, 65536, 65537, 70001};
+    for (std::uint64_t n = 1; n < 400; n += 7) lengths.push_back(n);
+    for (const std::uint64_t length : lengths) {
+        const ShufflePlan plan(length);
+        for (std::uint64_t t = 0; t < 6; ++t) {
+            ChaCha8Stream plain = substream(31337, t);
+            ChaCha8Stream planned = plain;
+            Swaps expected;
+            Swaps got;
+            for_each_shuffle_swap(length, plain, length,
+                                  [&](std::uint64_t i, std::uint64_t j) { expected.emplace_back(i, j); });
+            plan.for_each_swap(planned,
+                               [&](std::uint64_t i, std::uint64_t j) { got.emplace_back(i, j); });
+            ASSERT_EQ(got, expected) << "length " << length << " stream " << t;
+            ASSERT_EQ(planned.next_word(), plain.next_word()) << "length " << length;
+
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The prefix of the shuffled order, made eight draws at a time where it can,
+// against the plain shuffle: same entries, same words consumed. Long lists
+// reach the draws that serve two positions each, and their extra words.
+TEST(ShuffleTailTest, PlannedPrefixIsThePlainShufflesPrefix) {
+    using brimsel::multivariate::mcd::ShufflePlan;
+    for (const std::uint64_t length : {2ull, 7ull, 1700ull, 1715ull, 10000ull, 65537ull, 70001ull}) {
+        const ShufflePlan plan(length);
+        for (std::uint64_t t = 0; t < 40; ++t) {
+            for (const std::uint64_t tracked : {1ull, 3ull, 6ull, 10ull}) {
+                if (tracked > length) continue;
+                ChaCha8Stream plain = substream(2718, t);
+                ChaCha8Stream planned = plain;
+                auto list = iota(length);
+                shuffle_tail(list, plain, length);
+                std::vector<std::uint64_t> prefix = iota(tracked);
+                plan.shuffle_prefix(planned, tracked, prefix.data());
+                ASSERT_EQ(prefix, std::vector<std::uint64_t>(list.begin(), list.begin() + tracked))
+                    << "length " << length << " stream " << t << " tracked " << tracked;
+                ASSERT_EQ(planned.next_word(), plain.next_word()) << "length " << length;
+            }
         }
     }
 }

@@ -32,10 +32,13 @@ inline void block_forms(const double* data, std::size_t n, std::size_t runtime_p
         for (std::size_t b = 0; b < count; ++b) {
             double c[Fixed];
             for (std::size_t k = 0; k < Fixed; ++k) c[k] = data[k * n + start + b] - mu[k];
+            // Starting s at its first term instead of 0.0 changes no bit of
+            // q: it can only turn a +0.0 sum into -0.0, whose product adds to
+            // q as a zero, and q, started at +0.0, is never -0.0 itself.
             double q = 0.0;
             for (std::size_t j = 0; j < Fixed; ++j) {
-                double s = 0.0;
-                for (std::size_t k = 0; k < Fixed; ++k) s += c[k] * v[j * Fixed + k];
+                double s = c[0] * v[j * Fixed];
+                for (std::size_t k = 1; k < Fixed; ++k) s += c[k] * v[j * Fixed + k];
                 q += c[j] * s;
             }
             form[b] = q;
@@ -88,23 +91,13 @@ __attribute__((target_clones("avx512f", "avx2", "default"), flatten)) void forms
     }
 }
 
-// The mean of the given rows (column sums in row order, divided by m) and
-// Σ c_l·c_k over the rows centred on it, in row order, into the lower
-// the lower triangle of `products` (p × p, row-major).
+// Σ c_l·c_k over the given rows centred on `mean`, in row order, into the
+// lower triangle of `products` (p × p, row-major).
 template <std::size_t Fixed>
-inline void mean_and_products(const double* rows, const std::uint64_t* subset, std::size_t m,
-                              std::size_t runtime_p, double* mean, double* products,
-                              double* centred) {
+inline void centred_products(const double* rows, const std::uint64_t* subset, std::size_t m,
+                             std::size_t runtime_p, const double* mean, double* products,
+                             double* centred) {
     const std::size_t p = Fixed ? Fixed : runtime_p;
-    double local_sums[Fixed ? Fixed : 1];
-    double* sums = Fixed ? local_sums : mean;
-    for (std::size_t j = 0; j < p; ++j) sums[j] = 0.0;
-    for (std::size_t t = 0; t < m; ++t) {
-        const double* row = rows + subset[t] * p;
-        for (std::size_t j = 0; j < p; ++j) sums[j] += row[j];
-    }
-    for (std::size_t j = 0; j < p; ++j) mean[j] = sums[j] / static_cast<double>(m);
-
     double local[Fixed ? Fixed * Fixed : 1];
     double* acc = Fixed ? local : products;
     for (std::size_t i = 0; i < p * p; ++i) acc[i] = 0.0;
@@ -118,6 +111,66 @@ inline void mean_and_products(const double* rows, const std::uint64_t* subset, s
     }
     if (Fixed)
         for (std::size_t i = 0; i < p * p; ++i) products[i] = acc[i];
+}
+
+// The mean of the given rows (column sums in row order, divided by m) and
+// the products of the rows centred on it.
+template <std::size_t Fixed>
+inline void mean_and_products(const double* rows, const std::uint64_t* subset, std::size_t m,
+                              std::size_t runtime_p, double* mean, double* products,
+                              double* centred) {
+    const std::size_t p = Fixed ? Fixed : runtime_p;
+    double local_sums[Fixed ? Fixed : 1];
+    double* sums = Fixed ? local_sums : mean;
+    for (std::size_t j = 0; j < p; ++j) sums[j] = 0.0;
+    for (std::size_t t = 0; t < m; ++t) {
+        const double* row = rows + subset[t] * p;
+        for (std::size_t j = 0; j < p; ++j) sums[j] += row[j];
+    }
+    for (std::size_t j = 0; j < p; ++j) mean[j] = sums[j] / static_cast<double>(m);
+    centred_products<Fixed>(rows, subset, m, p, mean, products, centred);
+}
+
+// The same for two subsets of m rows each. Each column sum is a chain of
+// dependent additions; running both subsets' chains side by side overlaps
+// them. Every sum is still taken in its own subset's row order.
+template <std::size_t P>
+inline void mean_and_products_pair(const double* rows, const std::uint64_t* first,
+                                   const std::uint64_t* second, std::size_t m, double* means,
+                                   double* products) {
+    double sums[2][P] = {};
+    for (std::size_t t = 0; t < m; ++t) {
+        const double* a = rows + first[t] * P;
+        const double* b = rows + second[t] * P;
+        for (std::size_t j = 0; j < P; ++j) {
+            sums[0][j] += a[j];
+            sums[1][j] += b[j];
+        }
+    }
+    for (std::size_t j = 0; j < P; ++j) {
+        means[j] = sums[0][j] / static_cast<double>(m);
+        means[P + j] = sums[1][j] / static_cast<double>(m);
+    }
+    centred_products<P>(rows, first, m, P, means, products, nullptr);
+    centred_products<P>(rows, second, m, P, means + P, products + P * P, nullptr);
+}
+
+__attribute__((target_clones("avx2", "default"), flatten)) void subset_estimate_pair(
+    const double* rows, const std::uint64_t* first, const std::uint64_t* second, std::size_t m,
+    std::size_t p, double* means, double* products) {
+    switch (p) {
+#define BRIMSEL_PAIR_CASE(P) \
+    case P: mean_and_products_pair<P>(rows, first, second, m, means, products); break;
+        BRIMSEL_PAIR_CASE(1)
+        BRIMSEL_PAIR_CASE(2)
+        BRIMSEL_PAIR_CASE(3)
+        BRIMSEL_PAIR_CASE(4)
+        BRIMSEL_PAIR_CASE(5)
+        BRIMSEL_PAIR_CASE(6)
+        BRIMSEL_PAIR_CASE(7)
+        default: mean_and_products_pair<8>(rows, first, second, m, means, products);
+#undef BRIMSEL_PAIR_CASE
+    }
 }
 
 __attribute__((target_clones("avx2", "default"), flatten)) void subset_estimate(
@@ -144,7 +197,9 @@ __attribute__((target_clones("avx2", "default"), flatten)) void subset_estimate(
 Concentration::Concentration(const Matrix& x, std::size_t h)
     : x_(x), h_(h), rows_(static_cast<std::size_t>(x.size())),
       block_(kBlockRows * (static_cast<std::size_t>(x.cols()) + 2)),
-      keys_(static_cast<std::size_t>(x.rows())), sums_(static_cast<std::size_t>(x.cols() * x.cols())),
+      keys_(static_cast<std::size_t>(x.rows())),
+      sums_(2 * static_cast<std::size_t>(x.cols() * x.cols())),
+      pair_means_(2 * static_cast<std::size_t>(x.cols())),
       centred_row_(static_cast<std::size_t>(x.cols())) {
     const auto n = static_cast<std::size_t>(x.rows());
     const auto p = static_cast<std::size_t>(x.cols());
@@ -160,13 +215,35 @@ Concentration::Concentration(const Matrix& x, std::size_t h)
 
 void Concentration::estimate(std::span<const std::uint64_t> rows, State& state) {
     const auto p = static_cast<std::size_t>(x_.cols());
-    const std::size_t m = rows.size();
     state.location.resize(x_.cols());
-    state.covariance.resize(x_.cols(), x_.cols());
-    // The product is symmetric, so the mirror has the same bits.
     double* products = sums_.data();
-    subset_estimate(rows_.data(), rows.data(), m, p, state.location.data(), products,
+    subset_estimate(rows_.data(), rows.data(), rows.size(), p, state.location.data(), products,
                     centred_row_.data());
+    store_covariance(products, rows.size(), state);
+}
+
+void Concentration::estimate_pair(std::span<const std::uint64_t> first_rows, State& first,
+                                  std::span<const std::uint64_t> second_rows, State& second) {
+    const auto p = static_cast<std::size_t>(x_.cols());
+    if (p > kMaxFixedOrder || first_rows.size() != second_rows.size()) {
+        estimate(first_rows, first);
+        estimate(second_rows, second);
+        return;
+    }
+    const std::size_t m = first_rows.size();
+    subset_estimate_pair(rows_.data(), first_rows.data(), second_rows.data(), m, p,
+                         pair_means_.data(), sums_.data());
+    first.location = Eigen::Map<const Vector>(pair_means_.data(), x_.cols());
+    second.location = Eigen::Map<const Vector>(pair_means_.data() + p, x_.cols());
+    store_covariance(sums_.data(), m, first);
+    store_covariance(sums_.data() + p * p, m, second);
+}
+
+// The covariance from the lower triangle of the products of m rows; the
+// product is symmetric, so the mirror has the same bits.
+void Concentration::store_covariance(const double* products, std::size_t m, State& state) const {
+    const auto p = static_cast<std::size_t>(x_.cols());
+    state.covariance.resize(x_.cols(), x_.cols());
     const double divisor = m >= 2 ? static_cast<double>(m - 1) : 1.0;
     for (std::size_t l = 0; l < p; ++l) {
         for (std::size_t k = 0; k <= l; ++k) {
@@ -191,11 +268,15 @@ bool Concentration::invert(const Matrix& covariance) {
 }
 
 const std::vector<std::uint64_t>& Concentration::select(const Vector& location) {
+    select_into(location, selected_);
+    return selected_;
+}
+
+void Concentration::select_into(const Vector& location, std::vector<std::uint64_t>& rows) {
     const auto n = static_cast<std::size_t>(x_.rows());
     const auto p = static_cast<std::size_t>(x_.cols());
     forms_into_keys(x_.data(), n, p, location.data(), inverse_.data(), block_.data(), keys_.data());
-    select_smallest(keys_, h_, scratch_, selected_);
-    return selected_;
+    select_smallest(keys_, h_, scratch_, rows);
 }
 
 bool Concentration::step(State& state) {

@@ -29,6 +29,10 @@ public:
     // mean_covariance of the given rows, taken in the given order.
     void estimate(std::span<const std::uint64_t> rows, State& state);
 
+    // estimate of two subsets at once, each with exactly its own bits.
+    void estimate_pair(std::span<const std::uint64_t> first_rows, State& first,
+                       std::span<const std::uint64_t> second_rows, State& second);
+
     // spd_logdet, empty where it reports Singular.
     std::optional<double> log_det(const Matrix& covariance);
 
@@ -39,12 +43,16 @@ public:
     // h_smallest(mahalanobis_sq(x, location, inverse), h) under the last
     // inverse; valid until the next call.
     const std::vector<std::uint64_t>& select(const Vector& location);
+    // The same into the caller's list.
+    void select_into(const Vector& location, std::vector<std::uint64_t>& rows);
 
     // One concentration step in place: invert, select, estimate. False,
     // leaving the state unchanged, when the covariance is singular.
     bool step(State& state);
 
 private:
+    void store_covariance(const double* products, std::size_t m, State& state) const;
+
     const Matrix& x_;
     std::size_t h_;
     // x row by row, so that a subset's rows are contiguous.
@@ -57,6 +65,7 @@ private:
     std::vector<std::int64_t> scratch_;
     std::vector<std::uint64_t> selected_;
     std::vector<double> sums_;
+    std::vector<double> pair_means_;
     std::vector<double> centred_row_;
 };
 

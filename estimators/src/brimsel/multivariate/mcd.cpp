@@ -12,6 +12,7 @@
 #include <brimsel/multivariate/consistency_factor.hpp>
 #include <brimsel/multivariate/distances.hpp>
 #include <brimsel/multivariate/hard_reweight.hpp>
+#include <brimsel/multivariate/shuffle_plan.hpp>
 #include <brimsel/multivariate/shuffle_tail.hpp>
 #include <brimsel/util/chacha8.hpp>
 
@@ -48,48 +49,49 @@ bool has_zero_column(const Matrix& x) {
 class Search {
 public:
     Search(const Matrix& x, std::size_t h)
-        : x_(x), concentration_(x, h), permutation_(static_cast<std::size_t>(x.rows())) {}
+        : x_(x), concentration_(x, h), shuffle_(static_cast<std::uint64_t>(x.rows())),
+          permutation_(static_cast<std::size_t>(x.rows())) {}
 
     // Random start t: a shuffled row order, its shortest non-singular prefix
     // (from p + 1 rows on), then two concentration steps.
     std::optional<Candidate> start(std::uint64_t seed, std::uint64_t t) {
-        const std::size_t n = permutation_.size();
-        const auto p = static_cast<std::size_t>(x_.cols());
-        // Almost always p + 1 rows suffice, and those follow from the swaps
-        // without the rest of the order: a swap (i, j) with i ≥ p + 1 only
-        // brings row i to position j. The full order is made when needed.
-        const std::size_t tracked = std::min(n, p + 1);
-        util::ChaCha8Stream generator = util::substream(seed, t);
-        std::iota(permutation_.begin(), permutation_.begin() + static_cast<std::ptrdiff_t>(tracked),
-                  std::uint64_t{0});
-        if (n >= 2) {
-            std::uint64_t* prefix = permutation_.data();
-            for_each_shuffle_swap(n, generator, n, [prefix, tracked](std::uint64_t i, std::uint64_t j) {
-                if (i < tracked)
-                    std::swap(prefix[i], prefix[j]);
-                else if (j < tracked)
-                    prefix[j] = i;
-            });
-        }
-        bool full = tracked == n;
         Candidate candidate;
-        for (std::size_t k = p + 1;; ++k) {
-            if (k > tracked && !full) {
-                util::ChaCha8Stream again = util::substream(seed, t);
-                std::iota(permutation_.begin(), permutation_.end(), std::uint64_t{0});
-                shuffle_tail(permutation_, again, n);
-                full = true;
-            }
-            concentration_.estimate(std::span(permutation_).first(k), candidate.state);
-            if (concentration_.log_det(candidate.state.covariance)) break;
-            if (k >= n) return std::nullopt;
-        }
+        if (!grow(seed, t, candidate.state)) return std::nullopt;
         for (int step = 0; step < 2; ++step)
             if (!concentration_.step(candidate.state)) return std::nullopt;
-        const std::optional<double> log_det = concentration_.log_det(candidate.state.covariance);
-        if (!log_det) return std::nullopt;
-        candidate.log_det = *log_det;
-        return candidate;
+        return finish(std::move(candidate));
+    }
+
+    // Starts t and t + 1, appended in that order where they succeed. Each
+    // goes through exactly its own steps; only the work is interleaved.
+    void start_pair(std::uint64_t seed, std::uint64_t t, std::vector<Candidate>& candidates) {
+        Candidate first;
+        Candidate second;
+        bool first_alive = grow(seed, t, first.state);
+        bool second_alive = grow(seed, t + 1, second.state);
+        for (int step = 0; step < 2; ++step) {
+            if (first_alive && second_alive) {
+                first_alive = concentration_.invert(first.state.covariance);
+                if (first_alive) concentration_.select_into(first.state.location, selection_);
+                second_alive = concentration_.invert(second.state.covariance);
+                if (second_alive) {
+                    const std::vector<std::uint64_t>& rows = concentration_.select(second.state.location);
+                    if (first_alive)
+                        concentration_.estimate_pair(selection_, first.state, rows, second.state);
+                    else
+                        concentration_.estimate(rows, second.state);
+                } else if (first_alive) {
+                    concentration_.estimate(selection_, first.state);
+                }
+            } else {
+                if (first_alive) first_alive = concentration_.step(first.state);
+                if (second_alive) second_alive = concentration_.step(second.state);
+            }
+        }
+        if (first_alive)
+            if (std::optional<Candidate> done = finish(std::move(first))) candidates.push_back(std::move(*done));
+        if (second_alive)
+            if (std::optional<Candidate> done = finish(std::move(second))) candidates.push_back(std::move(*done));
     }
 
     // Concentration until the subset repeats, at most `rounds` rounds; out of
@@ -116,10 +118,47 @@ public:
     }
 
 private:
+    // Steps 1 to 3 of start t: the shuffled order's shortest non-singular
+    // prefix, its estimate in `state`.
+    bool grow(std::uint64_t seed, std::uint64_t t, State& state) {
+        const std::size_t n = permutation_.size();
+        const auto p = static_cast<std::size_t>(x_.cols());
+        // Almost always p + 1 rows suffice, and those follow from the swaps
+        // without the rest of the order: a swap (i, j) with i ≥ p + 1 only
+        // brings row i to position j. The full order is made when needed.
+        const std::size_t tracked = std::min(n, p + 1);
+        std::iota(permutation_.begin(), permutation_.begin() + static_cast<std::ptrdiff_t>(tracked),
+                  std::uint64_t{0});
+        util::ChaCha8Stream generator = util::substream(seed, t);
+        shuffle_.shuffle_prefix(generator, tracked, permutation_.data());
+        bool full = tracked == n;
+        for (std::size_t k = p + 1;; ++k) {
+            if (k > tracked && !full) {
+                util::ChaCha8Stream again = util::substream(seed, t);
+                std::iota(permutation_.begin(), permutation_.end(), std::uint64_t{0});
+                shuffle_tail(permutation_, again, n);
+                full = true;
+            }
+            concentration_.estimate(std::span(permutation_).first(k), state);
+            if (concentration_.log_det(state.covariance)) return true;
+            if (k >= n) return false;
+        }
+    }
+
+    // Step 5: the candidate with its log-determinant, if there is one.
+    std::optional<Candidate> finish(Candidate candidate) {
+        const std::optional<double> log_det = concentration_.log_det(candidate.state.covariance);
+        if (!log_det) return std::nullopt;
+        candidate.log_det = *log_det;
+        return candidate;
+    }
+
     const Matrix& x_;
     Concentration concentration_;
+    ShufflePlan shuffle_;
     std::vector<std::uint64_t> permutation_;
     std::vector<std::uint64_t> previous_;
+    std::vector<std::uint64_t> selection_;
     State refining_;
 };
 
@@ -147,7 +186,9 @@ Result<McdFit> Mcd::fit_from_seed(const Matrix& x, std::uint64_t seed) const {
 
     Search search(x, static_cast<std::size_t>(h));
     std::vector<Candidate> candidates;
-    for (std::uint64_t t = 0; t < n_subsamples; ++t)
+    std::uint64_t t = 0;
+    for (; t + 1 < n_subsamples; t += 2) search.start_pair(seed, t, candidates);
+    if (t < n_subsamples)
         if (std::optional<Candidate> candidate = search.start(seed, t))
             candidates.push_back(std::move(*candidate));
     if (candidates.empty()) return RobustError::subsample_failed();

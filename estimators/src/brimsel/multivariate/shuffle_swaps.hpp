@@ -33,6 +33,23 @@ struct Divisor {
     }
 };
 
+// The draw that starts at the position with radix `first`: its bound
+// first·(first+1)·…·(first+c−1) and the c positions it serves.
+struct Chunk {
+    std::uint64_t bound;
+    std::uint32_t positions;
+};
+
+inline Chunk chunk_from(std::uint64_t first) {
+    if (first == 2) return {kFirstChunkBound, kFirstChunkPositions};
+    Chunk chunk{first, 1};
+    while (chunk.bound * (first + chunk.positions) < kWordRange) {
+        chunk.bound *= first + chunk.positions;
+        ++chunk.positions;
+    }
+    return chunk;
+}
+
 }  // namespace shuffle_detail
 
 template <class Swap>
@@ -51,19 +68,9 @@ void for_each_shuffle_swap(std::uint64_t length, util::ChaCha8Stream& generator,
     for (std::uint64_t i = start; i < length; ++i) {
         const std::uint64_t bound = i + 1;
         if (remaining == 0) {
-            std::uint64_t product = bound;
-            std::uint32_t positions = 1;
-            if (bound == 2) {
-                product = kFirstChunkBound;
-                positions = kFirstChunkPositions;
-            } else {
-                while (product * (bound + positions) < kWordRange) {
-                    product *= bound + positions;
-                    ++positions;
-                }
-            }
-            chunk = static_cast<std::uint32_t>(generator.draw_below(product));
-            remaining = positions - 1;
+            const Chunk layout = chunk_from(bound);
+            chunk = static_cast<std::uint32_t>(generator.draw_below(layout.bound));
+            remaining = layout.positions - 1;
         } else {
             --remaining;
         }
