@@ -25,6 +25,6 @@ set(TOLVANE_SANITIZER_TEST_ENV "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # resident-memory leak check measures the module rather than the sanitizer.
 set(TOLVANE_SANITIZER_PYTHON_ENV
     ${TOLVANE_SANITIZER_TEST_ENV}
-    "ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:quarantine_size_mb=8"
+    "ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1:quarantine_size_mb=1"
     "LD_PRELOAD=${TOLVANE_SANITIZER_PRELOAD}"
     "TOLVANE_SANITIZED=1")
