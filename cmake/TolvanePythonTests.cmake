@@ -12,6 +12,12 @@ add_test(NAME python_tests
          WORKING_DIRECTORY "${_tolvane_py_tests}")
 set_tests_properties(python_tests PROPERTIES ENVIRONMENT "${_tolvane_py_env}" TIMEOUT 1800)
 
+# The same environment for running the Python tests or the fuzzer by hand
+# (scripts/fuzz.sh reads it): one VAR=value per line.
+list(JOIN _tolvane_py_env "\n" _env_lines)
+file(GENERATE OUTPUT "${PROJECT_BINARY_DIR}/python_test.env"
+     CONTENT "PYTHON=${Python_EXECUTABLE}\n${_env_lines}\n")
+
 if(TOLVANE_FUZZ_SECONDS GREATER 0)
   add_test(NAME python_fuzz
            COMMAND "${Python_EXECUTABLE}" "${_tolvane_py_tests}/fuzz_surface.py"

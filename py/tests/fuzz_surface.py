@@ -11,7 +11,7 @@ be a return or an exception of the kinds the module documents; anything else,
 a crash included, is a failure.
 
     python fuzz_surface.py --seed 3 [--calls N] [--trace]   # one seed, in process
-    python fuzz_surface.py --seeds 1-500 --seconds 600      # a fresh process per seed
+    python fuzz_surface.py --seeds 1-500 --seconds 600 [--jobs 3]  # a fresh process per seed
 
 Run it with the module to test on PYTHONPATH. In the multi-seed form it stops at
 the first failing seed and prints the command that repeats it.
@@ -770,6 +770,7 @@ def main():
     parser.add_argument("--seeds", default="1-1000", help="seed range, one fresh process per seed (default 1-1000)")
     parser.add_argument("--calls", type=int, default=3000, help="calls per seed (default 3000)")
     parser.add_argument("--seconds", type=float, default=60.0, help="time budget of a --seeds run (default 60)")
+    parser.add_argument("--jobs", type=int, default=1, help="seeds run side by side in a --seeds run (default 1)")
     parser.add_argument("--trace", action="store_true", help="print every call before making it")
     parser.add_argument("--json", action="store_true", help="print the one-seed summary as JSON")
     options = parser.parse_args()
@@ -787,21 +788,39 @@ def main():
         sys.exit(1 if summary["failures"] else 0)
 
     deadline = time.monotonic() + options.seconds
-    total = seeds_run = 0
-    for seed in parse_seeds(options.seeds):
-        if time.monotonic() >= deadline:
-            break
-        command = [sys.executable, os.path.abspath(__file__), "--seed", str(seed), "--calls", str(options.calls)]
-        child = subprocess.run(command + ["--json"], capture_output=True, text=True)
-        if child.returncode != 0:
-            sys.stderr.write(child.stderr[-20000:])
-            print(f"fuzz: seed {seed} failed (exit status {child.returncode}); repeat it with\n"
-                  f"  {' '.join(command)} --trace", file=sys.stderr)
-            sys.exit(1)
-        total += json.loads(child.stdout)["calls"]
-        seeds_run += 1
-    print(f"fuzz: {seeds_run} seeds, {total} calls, no failure")
-    if seeds_run == 0:
+    seeds = iter(parse_seeds(options.seeds))
+    lock = threading.Lock()
+    outcome = {"calls": 0, "seeds": 0, "failed": None}
+
+    def worker():
+        while True:
+            with lock:
+                seed = next(seeds, None)
+                if seed is None or outcome["failed"] or time.monotonic() >= deadline:
+                    return
+            command = [sys.executable, os.path.abspath(__file__), "--seed", str(seed), "--calls", str(options.calls)]
+            child = subprocess.run(command + ["--json"], capture_output=True, text=True)
+            with lock:
+                if child.returncode != 0:
+                    if not outcome["failed"]:
+                        outcome["failed"] = (command, child)
+                    return
+                outcome["calls"] += json.loads(child.stdout)["calls"]
+                outcome["seeds"] += 1
+
+    workers = [threading.Thread(target=worker) for _ in range(max(1, options.jobs))]
+    for thread in workers:
+        thread.start()
+    for thread in workers:
+        thread.join()
+    if outcome["failed"]:
+        command, child = outcome["failed"]
+        sys.stderr.write(child.stderr[-20000:])
+        print(f"fuzz: seed {command[3]} failed (exit status {child.returncode}); repeat it with\n"
+              f"  {' '.join(command)} --trace", file=sys.stderr)
+        sys.exit(1)
+    print(f"fuzz: {outcome['seeds']} seeds, {outcome['calls']} calls, no failure")
+    if outcome["seeds"] == 0:
         sys.exit(1)
 
 
