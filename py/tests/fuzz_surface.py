@@ -275,9 +275,7 @@ class Fuzzer:
         self.lock = threading.RLock()  # guards the pool and the statistics across threads
         self.local = threading.local()
         self.unraisable_drops = 0
-        self.call_arrays = []
         self.tokens = itertools.count()
-        self.kinds = {}  # (callable, parameter) -> data kind given in the current call
         self.good_kinds = {}  # (callable, parameter) -> data kinds that gave a return
 
     # Each thread draws from its own generator, seeded by the thread that started it.
@@ -297,9 +295,26 @@ class Fuzzer:
                 token = self.local.token = next(self.tokens)
         return token
 
-    # Bookkeeping.
+    # Per thread: the nesting depth, the arrays of the call being made and the data
+    # kinds given to its parameters ((callable, parameter) -> kind).
     def depth(self):
         return getattr(self.local, "depth", 0)
+
+    @property
+    def call_arrays(self):
+        return getattr(self.local, "call_arrays", [])
+
+    @call_arrays.setter
+    def call_arrays(self, arrays):
+        self.local.call_arrays = arrays
+
+    @property
+    def kinds(self):
+        return getattr(self.local, "kinds", {})
+
+    @kinds.setter
+    def kinds(self, kinds):
+        self.local.kinds = kinds
 
     def fail(self, message):
         with self.lock:
@@ -404,10 +419,10 @@ class Fuzzer:
             for i in np.ndindex(base.shape):
                 objs[i] = self.hostile_number()
             return objs
-        return base.newbyteorder() if hasattr(base, "newbyteorder") else base.view(base.dtype.newbyteorder())
+        return base.view(base.dtype.newbyteorder())  # byte-swapped
 
-    def hostile_number(self, base=None):
-        value = base if base is not None else self.rng.choice(EDGE_FLOATS + EDGE_INTS)
+    def hostile_number(self):
+        value = self.rng.choice(EDGE_FLOATS + EDGE_INTS)
         cls = HostileBool if self.rng.random() < 0.2 else HostileNumber
         return cls(self, value, self.rng.choice(NUM_MODES))
 

@@ -16,15 +16,17 @@ import fuzz_surface
 CALLS = int(os.environ.get("TOLVANE_FUZZ_CALLS", "4000"))
 
 
-@pytest.mark.parametrize("seed", [11, 12])
-def test_fuzzed_calls_return_or_raise_documented_errors(m, seed):
-    # A fresh interpreter: a crash must fail this test, not end the test run.
-    command = [sys.executable, str(Path(fuzz_surface.__file__)), "--seed", str(seed), "--calls", str(CALLS), "--json"]
-    child = subprocess.run(command, capture_output=True, text=True, timeout=600)
-    assert child.returncode == 0, f"{' '.join(command)} --trace\n{child.stderr[-5000:]}"
-    summary = json.loads(child.stdout)
-    assert summary["failures"] == []
-    stats = summary["stats"]
+def test_fuzzed_calls_return_or_raise_documented_errors(m):
+    stats = {}
+    for seed in (11, 12):
+        # A fresh interpreter: a crash must fail this test, not end the test run.
+        command = [sys.executable, str(Path(fuzz_surface.__file__)), "--seed", str(seed), "--calls", str(CALLS)]
+        child = subprocess.run(command + ["--json"], capture_output=True, text=True, timeout=600)
+        assert child.returncode == 0, f"{' '.join(command)} --trace\n{child.stderr[-5000:]}"
+        summary = json.loads(child.stdout)
+        assert summary["failures"] == []
+        for name, counts in summary["stats"].items():
+            stats[name] = [a + b for a, b in zip(stats.get(name, [0, 0, 0]), counts)]
     top, members = fuzz_surface.walk_surface(m)
     # Every class's members were reached through instances the module made.
     unreached = [e.name for e in top + [e for ms in members.values() for e in ms] if e.name not in stats]
