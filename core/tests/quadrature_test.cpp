@@ -1,6 +1,7 @@
 #include <brimsel_core/theory/quadrature.hpp>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
 
 #include <cmath>
 #include <string>
@@ -99,3 +100,13 @@ TEST(GaussHermiteTest, Rule128) {
 }
 
 }  // namespace
+
+TEST(GaussHermiteTest, CachedRuleIsTheComputedRuleAndIsKept) {
+    for (std::size_t n : {1u, 7u, 128u}) {
+        const GaussHermiteRule fresh = gauss_hermite(n);
+        const GaussHermiteRule& cached = brimsel_core::theory::cached_gauss_hermite(n);
+        EXPECT_SAME_ELEMENTS(fresh.nodes, cached.nodes);
+        EXPECT_SAME_ELEMENTS(fresh.weights, cached.weights);
+        EXPECT_EQ(&cached, &brimsel_core::theory::cached_gauss_hermite(n));
+    }
+}

@@ -1,9 +1,14 @@
-// Fit times of the high-breakdown regressions on synthetic data: p = 5
-// (intercept and four Gaussian covariates), unit Gaussian noise, 10 % of the
+// Fit times of the high-breakdown regressions on synthetic data: p = 6
+// (intercept and five Gaussian covariates), unit Gaussian noise, 10 % of the
 // rows shifted far off the plane and half of those also moved to high
 // leverage. 500 subsamples, the library's default seeds and settings.
+// TOLVANE_BENCH_CSV_DIR=dir writes each data set to dir/regression_<n>.csv
+// (x columns, then y) so that a peer can be timed on the same numbers.
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <map>
 #include <random>
 
@@ -21,13 +26,24 @@ using brimsel_core::Matrix;
 using brimsel_core::Vector;
 using Tukey = brimsel_core::rho::TukeyBiweight;
 
-constexpr int kColumns = 5;
+constexpr int kColumns = 6;
 constexpr std::uint64_t kSubsamples = 500;
 
 struct Data {
     Matrix x;
     Vector y;
 };
+
+// Round-trip exact: 17 significant digits.
+void write_csv(const Data& d, const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr) return;
+    for (Eigen::Index i = 0; i < d.x.rows(); ++i) {
+        for (Eigen::Index j = 0; j < d.x.cols(); ++j) std::fprintf(f, "%.17g,", d.x(i, j));
+        std::fprintf(f, "%.17g\n", d.y(i));
+    }
+    std::fclose(f);
+}
 
 const Data& data(int n) {
     static std::map<int, Data> cache;
@@ -49,6 +65,7 @@ const Data& data(int n) {
             if (i % 20 == 0) d.x(i, 1) += 10.0;
         }
     }
+    if (const char* dir = std::getenv("TOLVANE_BENCH_CSV_DIR")) write_csv(d, std::string(dir) + "/regression_" + std::to_string(n) + ".csv");
     return cache.emplace(n, std::move(d)).first->second;
 }
 
@@ -90,6 +107,6 @@ void BM_Lts(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SEstimator)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_MMEstimator)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Lts)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SEstimator)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MMEstimator)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Lts)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

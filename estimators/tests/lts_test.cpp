@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <random>
 #include <span>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include <brimsel/regression/subsample.hpp>
 #include "regression_reference_data.hpp"
 #include <brimsel_core/scale/mad.hpp>
+#include <brimsel_core/total_order.hpp>
 #include <brimsel/wls/weighted_least_squares.hpp>
 
 namespace {
@@ -71,6 +73,39 @@ TEST(HSmallestAbsTest, OrdersByMagnitudeWithLowerIndexFirstOnTies) {
     std::vector<std::uint64_t> expected{17};
     for (std::uint64_t i = 0; i < 9; ++i) expected.push_back(i);
     EXPECT_EQ(h_smallest_abs(flat, 10), expected);
+}
+
+// Against a stable sort of all indices by magnitude, on samples rich in ties,
+// signed zeros, infinities and NaNs of both signs, at sizes and h that reach
+// every digit of the keys.
+TEST(HSmallestAbsTest, AgreesWithAStableSortOfAllIndices) {
+    std::mt19937_64 rng(3);
+    std::uniform_int_distribution<int> pick(0, 99);
+    std::normal_distribution<double> normal;
+    for (const std::size_t n : {1u, 2u, 7u, 64u, 1000u, 5003u}) {
+        Vector r(static_cast<Eigen::Index>(n));
+        for (std::size_t i = 0; i < n; ++i) {
+            const int k = pick(rng);
+            double v = normal(rng) * std::pow(10.0, k % 7 - 3);
+            if (k < 30) v = std::round(v * 4.0) / 4.0;  // ties, zeros of both signs
+            if (k == 30) v = kNaN;
+            if (k == 31) v = -kNaN;
+            if (k == 32) v = -kInf;
+            if (k == 33) v = 1e-310;  // subnormal
+            if (k > 90) v = std::pow(10.0, static_cast<double>(pick(rng) * 6 - 300));  // far apart
+            r(static_cast<Eigen::Index>(i)) = v;
+        }
+        std::vector<std::uint64_t> all(n);
+        for (std::size_t i = 0; i < n; ++i) all[i] = i;
+        std::stable_sort(all.begin(), all.end(), [&](std::uint64_t a, std::uint64_t b) {
+            return brimsel_core::magnitude_key(r(static_cast<Eigen::Index>(a))) <
+                   brimsel_core::magnitude_key(r(static_cast<Eigen::Index>(b)));
+        });
+        for (const std::size_t h : {std::size_t{1}, n / 3, n / 2 + 1, n}) {
+            const std::vector<std::uint64_t> want(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(h));
+            EXPECT_EQ(h_smallest_abs(r, h), want) << "n " << n << " h " << h;
+        }
+    }
 }
 
 TEST(LtsTest, ShapeAndCoverageErrorsInOrder) {

@@ -276,6 +276,38 @@ TEST(FastResampleTest, SmallestFinalObjectiveWinsAndNonFiniteNeverDoes) {
     }
 }
 
+// A start whose last objective is proven not below the n_keep-th best so far
+// is dropped without it; the winner is the same, to the bit. Values on a
+// coarse grid make ties with that cut common.
+TEST(FastResampleTest, ProvenBoundsDropOnlyStartsThatCouldNotBeKept) {
+    const Matrix x = random_design(40, 2, 16);
+    const Vector y = random_response(40, 17);
+    auto value = [](const Vector& b) { return std::round(8.0 * (std::fabs(b(0)) + std::fabs(b(1)))) / 8.0; };
+    auto shrink = [](const Vector& b) -> Result<Vector> { return Vector(b * 0.75); };
+    for (const std::uint64_t keep : {1u, 3u, 5u}) {
+        const ResampleConfig config{1e-3, 4, 60, keep, 2};
+        int plain_calls = 0;
+        int pruned_calls = 0;
+        int dropped = 0;
+        const auto plain = fast_resample(
+            x, y, 6, config, [&](const Vector& b) -> Result<double> { ++plain_calls; return value(b); },
+            shrink);
+        const auto pruned = fast_resample(
+            x, y, 6, config, [&](const Vector& b) -> Result<double> { ++pruned_calls; return value(b); },
+            shrink, [&](const Vector& b, double bound) {
+                const bool proven = value(b) >= bound;
+                dropped += proven ? 1 : 0;
+                return proven;
+            });
+        ASSERT_TRUE(plain.ok());
+        ASSERT_TRUE(pruned.ok());
+        EXPECT_EQ(plain->coefficients, pruned->coefficients) << keep;
+        EXPECT_EQ(plain->objective, pruned->objective) << keep;
+        EXPECT_GT(dropped, 0) << keep;
+        EXPECT_EQ(plain_calls - pruned_calls, dropped) << keep;
+    }
+}
+
 TEST(FastResampleTest, FailedStartsCountTowardTheWantedNumber) {
     const Matrix x = random_design(30, 2, 12);
     const Vector y = random_response(30, 13);

@@ -3,6 +3,7 @@ memory layout of native float64 with the right number of dimensions) and
 refuse, and the read-only borrows they take in the process-wide registry."""
 
 import ctypes
+import warnings
 
 import numpy as np
 import pytest
@@ -230,6 +231,31 @@ def test_borrow_of_x_ends_when_y_conflicts(m, problem, registry):
     x, y = (a.copy() for a in problem)
     with _Exclusive(registry, y):
         _panics(lambda: m.SEstimator().fit(x, y))
+    with _Exclusive(registry, x):
+        pass
+
+
+def test_borrow_released_after_the_strides_changed(m, registry):
+    # Converting y looks up its type's __qualname__ for the TypeError; that
+    # callback changes x's strides while x is borrowed. The borrow must end
+    # all the same.
+    x = np.ones((4, 2))
+    original = x.strides
+
+    class _Meta(type):
+        def __getattribute__(cls, name):
+            if name == "__qualname__":
+                with warnings.catch_warnings():
+                    warnings.simplefilter("ignore", DeprecationWarning)
+                    x.strides = (8, 8)
+            return type.__getattribute__(cls, name)
+
+    class _Y(metaclass=_Meta):
+        pass
+
+    with pytest.raises(TypeError, match="cannot be converted"):
+        m.Lts().fit(x, _Y())
+    assert x.strides != original
     with _Exclusive(registry, x):
         pass
 

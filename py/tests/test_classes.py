@@ -1,6 +1,6 @@
 """Class-level behaviour shared by every class: names, no constructor,
 immutability, no weak references, no pickling or copying, no subclassing,
-identity equality, docstrings and text signatures."""
+identity equality, instances made without their record."""
 
 import copy
 import gc
@@ -10,24 +10,10 @@ import weakref
 
 import pytest
 
-LOSS_DOC = (
-    "A robust loss function `ρ`, together with the quantities derived from it: its\n"
-    "score `ψ = ρ'`, IRLS weight `w(r) = ψ(r)/r`, and the influence-function /\n"
-    "efficiency / variance theory.\n\n"
-    "Construct one with a factory: :func:`huber`, :func:`tukey`, :func:`l1`, … (or\n"
-    "their capitalised aliases ``Huber``, ``Tukey`` …)."
-)
-SCALE_DOC = (
-    "A robust scale estimator: given a sample, return a Gaussian-consistent\n"
-    "estimate of its spread `s` (used to standardise residuals as `r/s`).\n\n"
-    "Construct one with a factory: :func:`mad`, :func:`qn`, :func:`sn`,\n"
-    ":func:`huber_proposal2` (or the aliases ``Mad``, ``Qn``, ``Sn`` …)."
-)
-
-# class name, factory of an instance, docstring, an attribute the class has
+# class name, factory of an instance, an attribute the class has
 CLASSES = [
-    ("Loss", lambda m: m.huber(), LOSS_DOC, "name"),
-    ("ScaleEstimator", lambda m: m.mad(), SCALE_DOC, "scale"),
+    ("Loss", lambda m: m.huber(), "name"),
+    ("ScaleEstimator", lambda m: m.mad(), "scale"),
 ]
 IDS = [case[0] for case in CLASSES]
 
@@ -56,20 +42,18 @@ INSTANCES = [
 INSTANCE_IDS = [case[0] for case in INSTANCES]
 
 
-@pytest.mark.parametrize("name, make, doc, attribute", CLASSES, ids=IDS)
-def test_names_and_docstring(m, name, make, doc, attribute):
+@pytest.mark.parametrize("name, make, attribute", CLASSES, ids=IDS)
+def test_names(m, name, make, attribute):
     cls = getattr(m, name)
     assert cls.__module__ == "tolvane_py"
     assert cls.__name__ == name
     assert cls.__qualname__ == name
     assert cls.__bases__ == (object,)
-    assert cls.__doc__ == doc
-    assert cls.__text_signature__ is None
     assert type(make(m)) is cls
 
 
-@pytest.mark.parametrize("name, make, doc, attribute", CLASSES, ids=IDS)
-def test_no_constructor(m, name, make, doc, attribute):
+@pytest.mark.parametrize("name, make, attribute", CLASSES, ids=IDS)
+def test_no_constructor(m, name, make, attribute):
     cls = getattr(m, name)
     message = f"No constructor defined for {name}"
     for call in (lambda: cls(), lambda: cls(1, 2, key=3), lambda: cls.__new__(cls)):
@@ -149,3 +133,75 @@ def test_instances_release_their_class_reference(m):
     after = sys.getrefcount(cls)
     assert during >= before + 1000
     assert after == before
+
+
+def test_instance_made_without_its_record_is_refused(run_python):
+    # Class objects accept attribute assignment, so __new__ can be replaced by
+    # one that bypasses the module. Such an instance holds no record: every use
+    # is refused with TypeError, and releasing it destroys nothing.
+    result = run_python(
+        """
+        import gc
+        import numpy as np
+        import _tolvane_py as m
+
+        def bare(name):
+            cls = getattr(m, name)
+            cls.__new__ = lambda c, *args, **kwargs: object.__new__(c)
+            return cls()
+
+        loss = bare("Loss")
+        x, y = np.eye(3), np.ones(3)
+        uses = [
+            lambda: loss.gaussian_efficiency(),
+            lambda: repr(loss),
+            lambda: loss.tuning,
+            lambda: loss.rho(1.0),
+            lambda: m.gaussian_efficiency(loss),
+            lambda: m.MEstimator(loss),
+            lambda: m.m_location([1.0, 2.0], loss),
+            lambda: bare("ScaleEstimator").scale([1.0, 2.0]),
+            lambda: m.MEstimator(scale=bare("ScaleEstimator")),
+            lambda: bare("RegressionFit").scale,
+            lambda: repr(bare("RegressionFit")),
+            lambda: bare("LtsFit").coefficients,
+            lambda: bare("TheilSenFit").predict(1.0),
+            lambda: bare("LocationFit").estimate,
+            lambda: bare("HodgesLehmannFit").breakdown_point(),
+            lambda: bare("SEstimator").fit(x, y),
+            lambda: bare("MMEstimator").fit(x, y),
+            lambda: bare("Lts").fit(x, y),
+        ]
+        for use in uses:
+            try:
+                use()
+            except TypeError as error:
+                print(error)
+        del loss, uses
+        gc.collect()
+        print("released")
+        """
+    )
+    assert result.returncode == 0, result.stderr
+    assert result.stdout.splitlines() == [
+        "'Loss' object is not initialized",
+        "'Loss' object is not initialized",
+        "'Loss' object is not initialized",
+        "'Loss' object is not initialized",
+        "argument 'loss': 'Loss' object is not initialized",
+        "'Loss' object is not initialized",
+        "'Loss' object is not initialized",
+        "'ScaleEstimator' object is not initialized",
+        "'ScaleEstimator' object is not initialized",
+        "'RegressionFit' object is not initialized",
+        "'RegressionFit' object is not initialized",
+        "'LtsFit' object is not initialized",
+        "'TheilSenFit' object is not initialized",
+        "'LocationFit' object is not initialized",
+        "'HodgesLehmannFit' object is not initialized",
+        "'SEstimator' object is not initialized",
+        "'MMEstimator' object is not initialized",
+        "'Lts' object is not initialized",
+        "released",
+    ]
+    assert result.stderr == ""

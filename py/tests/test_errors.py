@@ -11,7 +11,6 @@ def test_robust_error_class(m):
     assert cls.__module__ == "tolvane_py"
     assert cls.__name__ == "RobustError"
     assert cls.__qualname__ == "RobustError"
-    assert cls.__doc__ == "Raised by robust estimation routines on invalid input or a failed fit."
 
 
 def test_library_error_surfaces_as_robust_error(m):

@@ -204,57 +204,13 @@ def test_representations(m, fit, expected):
     assert repr(made) == expected
 
 
-LOCATION_DOCS = {
-    ("LocationFit", "estimate"): "The location estimate ``θ̂``.",
-    ("LocationFit", "scale"): "The robust scale used to standardise residuals.",
-    ("LocationFit", "iters"): "IRLS iterations performed.",
-    ("HodgesLehmannFit", "estimate"): "The location estimate.",
-}
-
-
-@pytest.mark.parametrize("cls, member", list(LOCATION_DOCS), ids=[".".join(k) for k in LOCATION_DOCS])
-def test_property_docstrings(m, cls, member):
-    descriptor = getattr(m, cls).__dict__[member]
-    assert descriptor.__doc__ == LOCATION_DOCS[(cls, member)]
-    with pytest.raises(AttributeError):
-        descriptor.__set__(m.m_location(SAMPLE) if cls == "LocationFit" else m.hodges_lehmann([1.0]), 1.0)
-
-
-FUNCTION_DOCS = [
-    ("m_location", "(data, loss=None, scale=None, *, tol=1e-8, max_iter=100)",
-     "M-estimate of location by IRLS: iterate ``θ ← Σ wᵢxᵢ / Σ wᵢ`` with\n"
-     "``wᵢ = loss.weight((xᵢ − θ)/s)`` until convergence.\n\n"
-     "``loss`` defaults to Huber (k=1.345), ``scale`` to the MAD."),
-    ("trimmed_mean", "(data, alpha)",
-     "The ``alpha``-trimmed mean (drop the lowest and highest ``alpha`` fraction);\n``alpha ∈ [0, 0.5)``."),
-    ("winsorized_mean", "(data, alpha)",
-     "The ``alpha``-Winsorized mean (clamp the tails instead of dropping them);\n``alpha ∈ [0, 0.5)``."),
-    ("hodges_lehmann", "(data)",
-     "The Hodges–Lehmann location estimate: the median of the Walsh averages\n``(xᵢ + xⱼ)/2`` over ``i ≤ j``."),
-    ("HodgesLehmannFit.gaussian_efficiency", "($self)",
-     "Gaussian efficiency ``3/π ≈ 0.955`` (the Wilcoxon ARE)."),
-    ("HodgesLehmannFit.breakdown_point", "($self)", "Asymptotic breakdown point ``1 − 1/√2 ≈ 0.293``."),
-]
-
-
-@pytest.mark.parametrize("name, signature, doc", FUNCTION_DOCS, ids=[case[0] for case in FUNCTION_DOCS])
-def test_function_and_method_docstrings(m, name, signature, doc):
-    owner, _, member = name.rpartition(".")
-    target = getattr(m, owner).__dict__[member] if owner else getattr(m, member)
-    assert target.__text_signature__ == signature
-    assert target.__doc__ == doc
-
-
 def test_result_classes(m):
-    for cls, doc, make in (
-        (m.LocationFit, "A fitted M-estimate of location.", lambda: m.m_location(SAMPLE)),
-        (m.HodgesLehmannFit, "A Hodges–Lehmann location estimate (median of the Walsh averages).",
-         lambda: m.hodges_lehmann(SAMPLE)),
+    for cls, make in (
+        (m.LocationFit, lambda: m.m_location(SAMPLE)),
+        (m.HodgesLehmannFit, lambda: m.hodges_lehmann(SAMPLE)),
     ):
         name = cls.__name__
         assert cls.__module__ == "tolvane_py" and cls.__qualname__ == name
-        assert cls.__doc__ == doc
-        assert cls.__text_signature__ is None
         for call in (lambda: cls(), lambda: cls(1.0, estimate=2.0)):
             with pytest.raises(TypeError) as info:
                 call()

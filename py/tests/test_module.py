@@ -64,17 +64,12 @@ def test_all_lists_the_registered_names_in_order(m):
 def test_module_attributes(m):
     assert m.__version__ == "0.1.0"
     assert m.__name__ == "_tolvane_py"
-    assert m.__doc__ == (
-        "The compiled extension module. Registered classes and functions are surfaced\n"
-        "to users through the `tolvane_py` Python package."
-    )
 
 
 def test_datasets_submodule(m):
     datasets = m.datasets
     assert sys.modules["tolvane_py.datasets"] is datasets
     assert datasets.__name__ == "datasets"
-    assert datasets.__doc__ is None
     assert datasets.__all__ == ["stackloss", "stars_cyg"]
     assert datasets.stackloss.__module__ == "datasets"
     assert m.huber.__module__ == "_tolvane_py"

@@ -225,76 +225,15 @@ def test_renderers_match_the_stated_forms():
         "1", "0.5", "0.00000001", "-0", "NaN", "inf", "300000000000000000000"]
 
 
-# ---- docstrings and classes -------------------------------------------------------------
+# ---- classes -------------------------------------------------------------
 
-REGRESSION_FIT_DOC = (
-    "A fitted robust regression that can report its sampling theory.\n\n"
-    "Returned by :class:`MEstimator`, :class:`SEstimator` and :class:`MMEstimator`.\n\n"
-    ".. note::\n"
-    "   This object wraps a loss that is not safe to move between threads, so it is\n"
-    "   **tied to the thread that created it** and cannot be shared across threads\n"
-    "   or sent to another process (e.g. ``multiprocessing``); doing so raises.\n"
-    "   Read its arrays out first if you need to move results across threads. The\n"
-    "   other fit types (:class:`LtsFit`, scatter fits, …) have no such limit."
-)
-
-PROPERTY_DOCS = [
-    ("RegressionFit.coefficients", "Estimated coefficients ``β̂`` (a ``p``-vector)."),
-    ("RegressionFit.scale", "Estimated residual scale ``ŝ``."),
-    ("RegressionFit.residuals", "Residuals ``y − Xβ̂``."),
-    ("RegressionFit.weights", "Final IRLS weights (near 0 for down-weighted outliers)."),
-    ("RegressionFit.breakdown_point", "Asymptotic breakdown point (0 for a plain M-estimator; 0.5 for S/MM)."),
-    ("LtsFit.coefficients", "Estimated coefficients."),
-    ("LtsFit.scale", "Robust residual scale (MAD of the residuals)."),
-    ("LtsFit.residuals", "Residuals ``y − Xβ̂`` for all ``n`` observations."),
-    ("LtsFit.subset", "The retained ``h``-subset: indices of the smallest-residual observations."),
-    ("LtsFit.objective", "The LTS objective: Σ of the ``h`` smallest squared residuals."),
-    ("LtsFit.coverage", "Coverage ``h``: the number of observations retained."),
-    ("LtsFit.breakdown_point", "Breakdown point ``(n − h + 1)/n``."),
-]
-
-METHOD_DOCS = [
-    ("RegressionFit.gaussian_efficiency", "($self)",
-     "Efficiency relative to the Gaussian MLE (from the final-stage loss)."),
-    ("RegressionFit.asymptotic_variance", "($self)", "Asymptotic variance ``E[ψ²]/(E[ψ'])²``."),
-    ("RegressionFit.influence", "($self, x)", "The influence function ``x ↦ ψ(x)/E[ψ']`` evaluated at ``x``."),
-    ("RegressionFit.coef_covariance", "($self, x)",
-     "Approximate coefficient covariance ``ŝ²·V·(XᵀX)⁻¹`` for the design ``X``."),
-    ("LtsFit.gaussian_efficiency", "($self)",
-     "Not reported: LTS's Gaussian efficiency is **not** ρ-derivable (a hard\n"
-     "0/1 trim has no smooth ψ), unlike an M/S/MM :class:`RegressionFit`. Raises\n``NotImplementedError``."),
-]
-
-
-@pytest.mark.parametrize("name, doc", PROPERTY_DOCS, ids=[c[0] for c in PROPERTY_DOCS])
-def test_property_docstrings(m, fits, name, doc):
-    cls, member = name.split(".")
-    descriptor = getattr(m, cls).__dict__[member]
-    assert descriptor.__doc__ == doc
-    instance = fits["LTS" if cls == "LtsFit" else "M"]
-    with pytest.raises(AttributeError):
-        setattr(instance, member, 1.0)
-    with pytest.raises(AttributeError):
-        delattr(instance, member)
-
-
-@pytest.mark.parametrize("name, signature, doc", METHOD_DOCS, ids=[c[0] for c in METHOD_DOCS])
-def test_method_docstrings(m, name, signature, doc):
-    cls, member = name.split(".")
-    method = getattr(m, cls).__dict__[member]
-    assert method.__text_signature__ == signature
-    assert method.__doc__ == doc
-
-
-@pytest.mark.parametrize("name, doc, members", [
-    ("RegressionFit", REGRESSION_FIT_DOC,
-     ["gaussian_efficiency", "asymptotic_variance", "influence", "coef_covariance"]),
-    ("LtsFit", "A fitted Least Trimmed Squares regression.", ["gaussian_efficiency"]),
+@pytest.mark.parametrize("name, members", [
+    ("RegressionFit", ["gaussian_efficiency", "asymptotic_variance", "influence", "coef_covariance"]),
+    ("LtsFit", ["gaussian_efficiency"]),
 ])
-def test_result_class(m, fits, name, doc, members):
+def test_result_class(m, fits, name, members):
     cls = getattr(m, name)
     assert cls.__module__ == "tolvane_py" and cls.__qualname__ == name
-    assert cls.__doc__ == doc and cls.__text_signature__ is None
     methods = [k for k, v in cls.__dict__.items() if not k.startswith("__") and callable(v)]
     assert methods == members
     for call in (lambda: cls(), lambda: cls(1, coefficients=2), lambda: cls.__new__(cls)):

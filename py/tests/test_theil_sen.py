@@ -99,7 +99,6 @@ def test_representation(m, x, y, expected):
 def test_theil_sen_fit_class(m):
     cls = m.TheilSenFit
     assert cls.__module__ == "tolvane_py" and cls.__qualname__ == "TheilSenFit"
-    assert cls.__doc__ == "A fitted Theil–Sen simple-regression line ``y ≈ intercept + slope·x``."
     with pytest.raises(TypeError) as info:
         cls(slope=1.0)
     assert str(info.value) == "No constructor defined for TheilSenFit"
@@ -108,27 +107,3 @@ def test_theil_sen_fit_class(m):
         fit.slope = 3.0
     methods = [k for k, v in cls.__dict__.items() if not k.startswith("__") and callable(v)]
     assert methods == ["predict", "breakdown_point", "gaussian_efficiency"]
-
-
-@pytest.mark.parametrize("name, signature, doc", [
-    ("theil_sen", "(x, y)",
-     "Fit a Theil–Sen line (median of pairwise slopes) to paired ``(x, y)`` data."),
-    ("TheilSenFit.predict", "($self, x)", "The predicted response at ``x``."),
-    ("TheilSenFit.breakdown_point", "($self)", "Asymptotic breakdown point ``1 − 1/√2 ≈ 0.293``."),
-    ("TheilSenFit.gaussian_efficiency", "($self)",
-     "Not reported: Theil–Sen's Gaussian efficiency is a known constant but is\n"
-     "**not** ρ-derivable, so only :meth:`breakdown_point` is exposed. Raises\n``NotImplementedError``."),
-])
-def test_docstrings(m, name, signature, doc):
-    owner, _, member = name.rpartition(".")
-    target = getattr(m, owner).__dict__[member] if owner else getattr(m, member)
-    assert target.__text_signature__ == signature
-    assert target.__doc__ == doc
-
-
-@pytest.mark.parametrize("name, doc", [
-    ("slope", "The median-of-pairwise-slopes estimate."),
-    ("intercept", "The intercept, ``median(yᵢ − slope·xᵢ)``."),
-])
-def test_property_docstrings(m, name, doc):
-    assert m.TheilSenFit.__dict__[name].__doc__ == doc

@@ -6,6 +6,7 @@ The other result classes are not bound to a thread."""
 import gc
 import sys
 import threading
+from concurrent.futures import ThreadPoolExecutor
 
 import numpy as np
 import pytest
@@ -153,3 +154,38 @@ def test_other_results_are_not_bound(m, data):
         holder = [m.Lts().fit(x, y)]
         _on_thread(holder.clear)
     assert unraisables.reports == []
+
+
+def _rss_bytes():
+    with open("/proc/self/statm") as f:
+        return int(f.read().split()[1]) * 4096  # resident pages
+
+
+def test_fits_dropped_on_another_thread_are_freed(m):
+    # A thread pool makes the fits and this thread drops them: every drop is
+    # reported, and the records (which hold nothing bound to their thread) are
+    # freed all the same.
+    rng = np.random.default_rng(3)
+    n = 20000
+    x = np.column_stack([np.ones(n), rng.normal(size=n)])
+    y = x @ np.array([1.0, 2.0]) + rng.normal(size=n)
+
+    def batch(pool):
+        fits = list(pool.map(lambda _: m.MEstimator("l2").fit(x, y), range(50)))
+        assert len(fits) == 50
+        del fits
+
+    # One worker, so that a single allocator arena serves every fit.
+    with ThreadPoolExecutor(1) as pool, _Unraisables() as unraisables:
+        batch(pool)  # warm-up: the worker's allocator arena
+        gc.collect()
+        rss = _rss_bytes()
+        for _ in range(4):
+            batch(pool)
+        gc.collect()
+        growth = _rss_bytes() - rss
+    assert unraisables.reports
+    assert set(unraisables.reports) == {(RuntimeError, DROP_MESSAGE, None)}
+    # A batch holds 50 residual and weight vectors of n doubles (16 MB): kept
+    # records would add 64 MB over the four batches.
+    assert growth < 8 << 20

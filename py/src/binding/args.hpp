@@ -1,15 +1,13 @@
 #pragma once
 // Argument parsing: matches a call's positional tuple and keyword dictionary to
 // a callable's parameters and produces the interpreter-style TypeError texts.
-// Conversion happens afterwards, parameter by parameter, through Args::get*,
-// which names the parameter in a failed conversion's TypeError.
+// Conversion happens afterwards, parameter by parameter (binding/signature.hpp),
+// and Args::named names the parameter in a failed conversion's TypeError.
 
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <span>
 #include <string>
-#include <type_traits>
 
 #include "binding/py_result.hpp"
 #include "binding/python.hpp"
@@ -18,7 +16,7 @@ namespace _tolvane_py::binding {
 
 inline constexpr std::size_t kMaxParameters = 8;
 
-// One static record per callable with arguments. Parameters are numbered
+// What the parser needs of a callable (made from its Signature). Parameters are numbered
 // positional-or-keyword first, then keyword-only; the first `required`
 // positional ones are required, no keyword-only one is.
 struct ArgSpec {
@@ -36,51 +34,24 @@ struct ArgSpec {
     std::string shown_name() const;
 };
 
-template <class Conversion>
-using converted_t = typename std::invoke_result_t<Conversion, PyObject*>;
-
 class Args {
 public:
-    explicit Args(const ArgSpec& spec) noexcept : spec_(&spec) {}
+    explicit Args(const ArgSpec& spec) noexcept : spec_(spec) {}
 
     // The object given for parameter `index` (borrowed), or null when absent.
     PyObject* object(std::size_t index) const noexcept { return slots_[index]; }
     void set(std::size_t index, PyObject* object) noexcept { slots_[index] = object; }
-    const ArgSpec& spec() const noexcept { return *spec_; }
-
-    // A required parameter through its conversion.
-    template <class Conversion>
-    auto get(std::size_t index, Conversion&& convert) const -> converted_t<Conversion> {
-        return named(index, convert(slots_[index]));
-    }
-
-    // An optional parameter: absent takes `fallback`.
-    template <class Conversion, class T>
-    auto get_or(std::size_t index, Conversion&& convert, T fallback) const -> converted_t<Conversion> {
-        if (slots_[index] == nullptr) return fallback;
-        return named(index, convert(slots_[index]));
-    }
-
-    // A parameter where None means absent: gives no value for absent or None.
-    template <class Conversion>
-    auto get_optional(std::size_t index, Conversion&& convert) const
-        -> PyResult<std::optional<std::remove_cvref_t<decltype(std::declval<converted_t<Conversion>&>().value())>>> {
-        using Value = std::remove_cvref_t<decltype(std::declval<converted_t<Conversion>&>().value())>;
-        if (slots_[index] == nullptr || slots_[index] == Py_None) return std::optional<Value>();
-        auto converted = named(index, convert(slots_[index]));
-        if (!converted.ok()) return std::move(converted).error();
-        return std::optional<Value>(std::move(converted).value());
-    }
+    const ArgSpec& spec() const noexcept { return spec_; }
 
     // Applies the "argument '{}': {}" rule to a conversion result of parameter `index`.
     template <class T>
     PyResult<T> named(std::size_t index, PyResult<T> result) const {
         if (result.ok()) return result;
-        return std::move(result).error().for_argument(spec_->parameter(index));
+        return std::move(result).error().for_argument(spec_.parameter(index));
     }
 
 private:
-    const ArgSpec* spec_;
+    ArgSpec spec_;  // a copy: callers may build their description on the fly
     std::array<PyObject*, kMaxParameters> slots_{};
 };
 

@@ -72,16 +72,4 @@ PyObject* constructor_entry(PyTypeObject* type, PyObject* args, PyObject* kwargs
     return run_entry([&] { return Body(type, args, kwargs); });
 }
 
-// A PyMethodDef for a module function (or a method) with arguments / without.
-template <VarargsBody Body>
-PyMethodDef varargs_def(const char* name, const char* doc) {
-    return {name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&varargs_entry<Body>)),
-            METH_VARARGS | METH_KEYWORDS, doc};
-}
-
-template <NoargsBody Body>
-PyMethodDef noargs_def(const char* name, const char* doc) {
-    return {name, &noargs_entry<Body>, METH_NOARGS, doc};
-}
-
 }  // namespace _tolvane_py::binding

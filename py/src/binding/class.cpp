@@ -1,10 +1,13 @@
-#include "binding/class.hpp"
+#include "binding/class_spec.hpp"
+
+#include "binding/instance.hpp"
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "binding/call.hpp"
 #include "binding/module.hpp"
 #include "binding/panic.hpp"
 #include "binding/text.hpp"
@@ -34,7 +37,8 @@ PyResult<PyTypeObject*> make_type_object(const ClassSpec& spec) {
 
     std::vector<PyType_Slot> slots;
     if (!doc->empty()) slots.push_back({Py_tp_doc, const_cast<char*>(doc->c_str())});
-    if (spec.constructor != nullptr) slots.push_back({Py_tp_new, reinterpret_cast<void*>(spec.constructor)});
+    if (spec.constructor.entry != nullptr)
+        slots.push_back({Py_tp_new, reinterpret_cast<void*>(spec.constructor.entry)});
     if (spec.repr != nullptr) slots.push_back({Py_tp_repr, reinterpret_cast<void*>(spec.repr)});
 
     // The definition tables live as long as the type, that is for the process.
@@ -59,7 +63,7 @@ PyResult<PyTypeObject*> make_type_object(const ClassSpec& spec) {
         slots.push_back({Py_tp_getset, getset.get()});
     }
     slots.push_back({Py_tp_base, &PyBaseObject_Type});
-    if (spec.constructor == nullptr) slots.push_back({Py_tp_new, reinterpret_cast<void*>(&no_constructor_new)});
+    if (spec.constructor.entry == nullptr) slots.push_back({Py_tp_new, reinterpret_cast<void*>(&no_constructor_new)});
     slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(spec.layout.dealloc)});
     slots.push_back({0, nullptr});
 
@@ -76,7 +80,7 @@ PyResult<PyTypeObject*> make_type_object(const ClassSpec& spec) {
 
 // The registration path: the type object, or RuntimeError with the cause.
 PyResult<PyTypeObject*> cell_type(const ClassSpec& spec) {
-    TypeCell& cell = *spec.cell;
+    TypeCell& cell = spec.cell;
     if (cell.type == nullptr) {
         PyResult<PyTypeObject*> made = make_type_object(spec);
         if (!made.ok()) {
@@ -101,11 +105,11 @@ PyResult<PyTypeObject*> cell_type(const ClassSpec& spec) {
 }  // namespace
 
 PyResult<const std::string*> class_docstring(const ClassSpec& spec) {
-    TypeCell& cell = *spec.cell;
+    TypeCell& cell = spec.cell;
     if (cell.doc == nullptr) {
         std::string doc;
-        if (spec.text_signature != nullptr) {
-            doc = std::string(spec.python_name) + spec.text_signature + "\n--\n\n" + spec.doc;
+        if (spec.constructor.text_signature != nullptr) {
+            doc = std::string(spec.python_name) + spec.constructor.text_signature + "\n--\n\n" + spec.doc;
         } else {
             doc = spec.doc;
         }
@@ -115,7 +119,7 @@ PyResult<const std::string*> class_docstring(const ClassSpec& spec) {
 }
 
 PyTypeObject* class_type_object(const ClassSpec& spec) {
-    if (spec.cell->type != nullptr && spec.cell->complete) return spec.cell->type;
+    if (spec.cell.type != nullptr && spec.cell.complete) return spec.cell.type;
     PyResult<PyTypeObject*> type = cell_type(spec);
     if (type.ok()) return type.value();
     std::move(type).error().restore();
@@ -134,6 +138,14 @@ PyObject* no_constructor_new(PyTypeObject* type, PyObject* /*args*/, PyObject* /
         if (!name) return PendingError::fetch();
         return PendingError::type_error("No constructor defined for " + str_of(name.get()));
     });
+}
+
+const char* signed_doc(const char* name, const std::string& signature, const char* doc) {
+    return (new std::string(std::string(name) + signature + "\n--\n\n" + doc))->c_str();
+}
+
+PendingError unconstructed_error(const ClassSpec& spec) {
+    return PendingError::type_error(std::string("'") + spec.python_name + "' object is not initialized");
 }
 
 void report_unraisable_fault(const std::string* message, const std::source_location* where) noexcept {

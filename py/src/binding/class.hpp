@@ -1,268 +1,259 @@
 #pragma once
-// Python classes over the module's own records. A class is one constant
-// ClassSpec: its name, docstring, member tables and instance layout. Its heap
-// type is made once per process by PyType_FromSpec (kept in the TypeCell);
-// instances hold the record inline after the object header.
+// Python classes over the module's own records.
 //
-// Records are immutable once wrapped, except that a record type declaring
-// `static constexpr bool kThreadBound = true;` (and its full path as
-// `static constexpr const char* kBindingType`) is bound to the thread that
-// created the instance: use from another thread is an internal fault, release
-// on another thread leaks the record rather than touching it there.
+// How to write a class
+// --------------------
+// 1. The record (in the family header): a plain struct holding what an
+//    instance owns. An estimator's record holds its converted constructor
+//    arguments, their defaults as member initialisers:
+//        struct Tyler {
+//            std::optional<std::vector<double>> location;  // None: absent; an owned copy
+//            double tol = estimator::kTol;
+//            std::uint64_t max_iter = estimator::kMaxIter;
+//        };
+//    A result record holds the library's result: `struct TylerFit { lib::TylerFit fit; };`.
+//    Beside it: `extern const binding::ClassSpec kTylerFitClass;` and, for a
+//    class that others wrap, `using TylerFitClass = binding::Class<TylerFit, kTylerFitClass>;`.
+// 2. In the class's .cpp, `using Self = binding::Class<Tyler, kTylerClass>;`, then
+//    - parameters, declared once (binding/signature.hpp). A constructor's fill
+//      record fields and are converted in signature order; the text signature
+//      is rendered from them and from the record's initialisers:
+//        constexpr auto kNew = binding::signature("__new__", binding::kw_only,
+//            binding::arg<&Tyler::location>("location"), binding::arg<&Tyler::tol>("tol"), ...);
+//      A std::optional field takes None as absent. An AnyLoss or AnyScale
+//      field (`loss`, `scale`) is resolved after all the others, by
+//      coerce_loss / coerce_scale with the initialiser as the default.
+//      A method's or function's parameters are values handed to its body:
+//        constexpr auto kFit = binding::signature("fit", binding::arg<binding::MatrixArg>("x"));
+//        constexpr auto kOutliers = binding::signature("outliers", binding::arg("quantile", 0.975));
+//      (binding::arg<double>("quantile") for a required one).
+//    - members, each list in the order of the class's tables:
+//        Self::getter<&TylerFit::fit, &lib::TylerFit::shape>("shape", doc)  // a field path
+//        Self::getter<coverage_of>("coverage", doc)                        // a function of the record
+//        Self::method_noargs<efficiency_of>("gaussian_efficiency", doc)
+//        Self::method<kOutliers, outliers_of>(doc)  // outliers_of(const TylerFit&, double quantile)
+//        Self::fit<kFit, run, TylerFitClass>(doc)
+//            // run(const Tyler&, const Matrix& x) builds the settings and returns
+//            // the library's Result; fit wraps its value or raises its error.
+//      Bodies take the record, then the declared values in order (arrays as
+//      Matrix / Vector), and return a plain value (double, count, bool, text,
+//      optional double, Vector, Matrix, list of counts or flags), a Ref, a
+//      PyResult of either, or a library Result (its error becomes RobustError;
+//      `binding::library_result(r)` does the same inside a body). `doc` is the
+//      text only: "name($self, ...)\n--\n\n" is prepended from the signature.
+//    - the table, with designated initialisers; absent slots are left out:
+//        const binding::ClassSpec kTylerClass{
+//            .python_name = "Tyler", .binding_type = "_tolvane_py::multivariate::Tyler",
+//            .doc = "...", .constructor = Self::constructor<kNew>(),
+//            .methods = kMethods, .layout = binding::instance_layout<Tyler>()};
+// 3. Register the spec in module.cpp's kClasses, in `__all__` order.
+//
+// Other code wraps a record with `Class::wrap(record)` (or new_instance) and
+// takes a parameter of a class by specialising ArgConversion<Receiver<Record>>
+// with InstanceConversion (see loss.hpp).
 
-#include <atomic>
-#include <concepts>
-#include <cstdint>
-#include <limits>
-#include <new>
-#include <span>
+#include <functional>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
 #include "binding/args.hpp"
 #include "binding/call.hpp"
-#include "binding/convert.hpp"
-#include <brimsel_core/fault.hpp>
-#include "binding/object.hpp"
-#include "binding/py_result.hpp"
-#include "binding/python.hpp"
-#include "binding/thread_id.hpp"
+#include "binding/class_spec.hpp"
+#include "binding/instance.hpp"
+#include "binding/signature.hpp"
+#include "binding/to_python.hpp"
 
 namespace _tolvane_py::binding {
 
-template <class Record>
-concept ThreadBoundRecord = requires {
-    requires Record::kThreadBound;
-    { Record::kBindingType } -> std::convertible_to<const char*>;
-};
+namespace detail {
 
-template <class Record>
-struct Instance {
-    PyObject header;
-    Record record;
-};
-
-template <class Record>
-    requires ThreadBoundRecord<Record>
-struct Instance<Record> {
-    PyObject header;
-    Record record;
-    // Shared borrows in progress; all ones would mark an exclusive borrow.
-    std::atomic<std::uint64_t> borrow_count;
-    std::uint64_t owner_thread;
-};
-
-using GetterBody = PyResult<Ref> (*)(PyObject* self);
-
-struct MethodEntry {
-    const char* name;
-    PyCFunction entry;
-    int flags;
-    const char* doc;
-};
-
-struct GetterEntry {
-    const char* name;
-    GetterBody body;
-    const char* doc;
-};
-
-// Process-wide state of one class; filled once, never emptied.
-struct TypeCell {
-    PyTypeObject* type = nullptr;
-    const std::string* doc = nullptr;
-    bool complete = false;
-};
-
-struct InstanceLayout {
-    std::size_t basic_size;
-    destructor dealloc;
-};
-
-struct ClassSpec {
-    const char* python_name;
-    const char* binding_type;    // full path of the record type, for messages
-    const char* doc;
-    const char* text_signature;  // the constructor's "(...)", or null
-    std::span<const MethodEntry> methods;
-    std::span<const GetterEntry> getters;
-    newfunc constructor;  // null: calling the class is refused
-    reprfunc repr;        // null: the interpreter's default representation
-    InstanceLayout layout;
-    TypeCell* cell;
-};
-
-// ---- type objects ----------------------------------------------------------
-
-// The class's type object, made on first request. Never fails: a failure is
-// printed and becomes the internal fault "failed to create type object for {}".
-PyTypeObject* class_type_object(const ClassSpec& spec);
-PyResult<const std::string*> class_docstring(const ClassSpec& spec);
-// Adds the class to `module` under its name (and to `__all__`). A type object
-// that cannot be made gives RuntimeError "An error occurred while initializing class {}".
-Status register_class(PyObject* module, const ClassSpec& spec);
-
-PyObject* no_constructor_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcept;
-
-// ---- instances -------------------------------------------------------------
-
-template <class Record>
-void dealloc_instance(PyObject* self) noexcept;
-
-void report_unraisable_fault(const std::string* message, const std::source_location* where) noexcept;
-void report_unsendable_drop(const char* binding_type) noexcept;
-[[noreturn]] void unsendable_use_fault(const char* binding_type, std::uint64_t caller, std::uint64_t owner);
-
-template <class Record>
-constexpr InstanceLayout instance_layout() {
-    static_assert(std::is_nothrow_move_constructible_v<Record>);
-    static_assert(!requires { Record::kThreadBound; } || ThreadBoundRecord<Record>,
-                  "a thread-bound record also declares kBindingType");
-    return {sizeof(Instance<Record>), &dealloc_instance<Record>};
+// Applies each step (a data member, a member function without arguments, or a
+// function of the previous value) in turn; only the last may yield a temporary.
+template <auto First, auto... Rest, class T>
+decltype(auto) follow(const T& object) {
+    if constexpr (sizeof...(Rest) == 0) return std::invoke(First, object);
+    else return follow<Rest...>(std::invoke(First, object));
 }
 
-template <class Record>
-Instance<Record>* instance_of(PyObject* object) noexcept {
-    return reinterpret_cast<Instance<Record>*>(object);
+// What a body receives for a converted value: arrays as their copies.
+template <class T>
+decltype(auto) argument_value(T& value) {
+    if constexpr (std::is_same_v<T, MatrixArg> || std::is_same_v<T, VectorArg>) return std::as_const(value.value);
+    else return (value);
 }
 
-// A new instance of `type` owning `record` (moved in).
-template <class Record>
-PyResult<Ref> new_instance(PyTypeObject* type, Record&& record) {
-    auto alloc = reinterpret_cast<allocfunc>(PyType_GetSlot(type, Py_tp_alloc));
-    if (alloc == nullptr) alloc = PyType_GenericAlloc;
-    PyObject* object = alloc(type, 0);
-    if (object == nullptr) return PendingError::fetch();  // the record is released by its owner
-    Instance<Record>* instance = instance_of<Record>(object);
-    new (&instance->record) Record(std::move(record));
-    if constexpr (ThreadBoundRecord<Record>) {
-        new (&instance->borrow_count) std::atomic<std::uint64_t>(0);
-        instance->owner_thread = current_thread_id();
+struct ToPython {
+    template <class R>
+    PyResult<Ref> operator()(R&& outcome) const {
+        return to_python(std::forward<R>(outcome));
     }
-    return Ref::steal(object);
+};
+
+}  // namespace detail
+
+namespace detail {
+
+template <const auto& Sig, class Body, class Wrap, std::size_t... I>
+PyResult<Ref> call_converted(const Args& parsed, const Body& body, const Wrap& wrap, std::index_sequence<I...>) {
+    using Values = ValuesOf<Sig>;
+    using Outcome = std::invoke_result_t<const Body&,
+                                         decltype(argument_value(std::get<I>(std::declval<Values&>())))...>;
+    std::optional<Outcome> outcome;
+    {
+        Values values(std::get<I>(Sig.params).initial()...);
+        PY_CHECK(convert_args<Sig>(parsed, values));
+        outcome.emplace(body(argument_value(std::get<I>(values))...));
+    }
+    return wrap(std::move(*outcome));
 }
 
-// The same, for an instance of the class itself (functions returning records).
-template <class Record>
-PyResult<Ref> new_instance(const ClassSpec& spec, Record&& record) {
-    return new_instance<Record>(class_type_object(spec), std::move(record));
+// A body with its receiver's record bound as the first argument.
+template <auto Body, class Record>
+struct BoundBody {
+    const Record& self;
+    template <class... V>
+    decltype(auto) operator()(V&&... values) const {
+        return Body(self, std::forward<V>(values)...);
+    }
+};
+
+template <auto Body>
+struct FreeBody {
+    template <class... V>
+    decltype(auto) operator()(V&&... values) const {
+        return Body(std::forward<V>(values)...);
+    }
+};
+
+template <const auto& Sig, auto Body>
+PyResult<Ref> function_body(PyObject*, PyObject* args, PyObject* kwargs) {
+    PY_TRY(Args parsed, parse_args(Sig.arg_spec(nullptr), args, kwargs));
+    return call_converted<Sig>(parsed, FreeBody<Body>{}, ToPython{},
+                               std::make_index_sequence<std::tuple_size_v<ValuesOf<Sig>>>{});
 }
 
-// A receiver: a reference to an instance through which the body reads the
-// record in place; for a thread-bound class, also a shared borrow of it.
-template <class Record>
-class Receiver {
-public:
-    Receiver(Ref object) noexcept : object_(std::move(object)) {}
-    Receiver(Receiver&& other) noexcept = default;
-    Receiver& operator=(Receiver&&) = delete;
-    ~Receiver() { release(); }
+template <auto Body>
+PyResult<Ref> function_noargs_body(PyObject*) {
+    return to_python(Body());
+}
 
-    const Record& operator*() const noexcept { return instance()->record; }
-    const Record* operator->() const noexcept { return &instance()->record; }
-    PyObject* object() const noexcept { return object_.get(); }
+}  // namespace detail
+
+// Converts the parsed arguments of `Sig`, calls `body` with them, drops them
+// (ending any array borrow) and only then makes the Python result with `wrap`.
+template <const auto& Sig, class Body, class Wrap = detail::ToPython>
+PyResult<Ref> call_converted(const Args& parsed, const Body& body, const Wrap& wrap = {}) {
+    return detail::call_converted<Sig>(parsed, body, wrap,
+                                       std::make_index_sequence<std::tuple_size_v<ValuesOf<Sig>>>{});
+}
+
+// A module function with parameters; its docstring is "name(signature)\n--\n\n" + doc.
+template <const auto& Sig, auto Body>
+PyMethodDef function(const char* doc) {
+    return {Sig.name,
+            reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&varargs_entry<&detail::function_body<Sig, Body>>)),
+            METH_VARARGS | METH_KEYWORDS, signed_doc(Sig.name, text_signature<Sig>(false), doc)};
+}
+
+// A module function without parameters.
+template <auto Body>
+PyMethodDef function_noargs(const char* name, const char* doc) {
+    return {name, &noargs_entry<&detail::function_noargs_body<Body>>, METH_NOARGS, signed_doc(name, "()", doc)};
+}
+
+// The conversion of a parameter declared as an instance of a class (such as
+// `loss: Loss`): specialise ArgConversion<Receiver<Record>> with it.
+template <class Record, const ClassSpec& Spec>
+struct InstanceConversion {
+    static PyResult<Receiver<Record>> convert(PyObject* object) { return borrow_receiver<Record>(Spec, object); }
+};
+
+// The members of the class `Spec`, whose instances hold a `Record`.
+template <class Record, const ClassSpec& Spec>
+struct Class {
+    using RecordType = Record;
+
+    // A read-only attribute: the value at the end of `Path` from the record.
+    template <auto... Path>
+    static GetterEntry getter(const char* name, const char* doc) {
+        return {name, &path_body<Path...>, doc};
+    }
+
+    // A method without parameters, returning the value at the end of `Path`.
+    template <auto... Path>
+    static MethodEntry method_noargs(const char* name, const char* doc) {
+        return {name, &noargs_entry<&path_body<Path...>>, METH_NOARGS, signed_doc(name, "($self)", doc)};
+    }
+
+    // A method with the parameters of `Sig`: Body(record, values...).
+    template <const auto& Sig, auto Body>
+    static MethodEntry method(const char* doc) {
+        return entry<Sig, &method_body<Sig, Body, detail::ToPython>>(doc);
+    }
+
+    // An estimator's fit: convert the arguments, run `Run(record, values...)`
+    // (which builds the library settings and fits), release the arguments,
+    // then wrap the library fit as an instance of `Fitted` or raise its error.
+    template <const auto& Sig, auto Run, class Fitted>
+    static MethodEntry fit(const char* doc) {
+        return entry<Sig, &method_body<Sig, Run, WrapFit<Fitted>>>(doc);
+    }
+
+    template <auto Body>
+    static constexpr reprfunc repr() {
+        return &repr_entry<&path_body<Body>>;
+    }
+
+    template <const auto& Sig>
+    static Constructor constructor() {
+        static const std::string text = text_signature<Sig>(false);
+        return {&constructor_entry<&new_body<Sig>>, text.c_str()};
+    }
+
+    // A new instance of this class owning `record`.
+    static PyResult<Ref> wrap(Record&& record) { return new_instance(Spec, std::move(record)); }
 
 private:
-    Instance<Record>* instance() const noexcept { return instance_of<Record>(object_.get()); }
-    // release_receiver
-    void release() noexcept {
-        if (!object_) return;
-        if constexpr (ThreadBoundRecord<Record>) instance()->borrow_count.fetch_sub(1);
-        object_ = Ref();
-    }
-    Ref object_;
-};
-
-template <class Record>
-PyResult<Receiver<Record>> borrow_receiver(const ClassSpec& spec, PyObject* object) {
-    PyTypeObject* type = class_type_object(spec);
-    if (Py_TYPE(object) != type && !PyType_IsSubtype(Py_TYPE(object), type))
-        return conversion_error(object, spec.python_name);
-    if constexpr (ThreadBoundRecord<Record>) {
-        Instance<Record>* instance = instance_of<Record>(object);
-        const std::uint64_t caller = current_thread_id();
-        if (caller != instance->owner_thread)
-            unsendable_use_fault(spec.binding_type, caller, instance->owner_thread);
-        std::uint64_t count = instance->borrow_count.load();
-        do {
-            if (count == std::numeric_limits<std::uint64_t>::max())
-                brimsel_core::fault(std::string(spec.binding_type) + " is already borrowed exclusively");
-        } while (!instance->borrow_count.compare_exchange_weak(count, count + 1));
-    }
-    return Receiver<Record>(Ref::borrow(object));
-}
-
-// A parameter declared as an instance of a class (for example `loss: Loss`).
-template <class Record>
-PyResult<Receiver<Record>> instance_arg(const Args& args, std::size_t index, const ClassSpec& spec) {
-    return args.named(index, borrow_receiver<Record>(spec, args.object(index)));
-}
-
-template <class Record>
-void dealloc_instance(PyObject* self) noexcept {
-    PyTypeObject* type = Py_TYPE(self);
-    try {
-        Instance<Record>* instance = instance_of<Record>(self);
-        bool release = true;
-        if constexpr (ThreadBoundRecord<Record>) {
-            if (current_thread_id() != instance->owner_thread) {
-                report_unsendable_drop(Record::kBindingType);
-                release = false;  // the record's storage stays allocated
-            }
+    template <class Fitted>
+    struct WrapFit {
+        template <class LibraryFit>
+        PyResult<Ref> operator()(brimsel_core::Result<LibraryFit>&& fitted) const {
+            if (!fitted.ok()) return error::to_py_err(fitted.error());
+            return Fitted::wrap(typename Fitted::RecordType{std::move(fitted).value()});
         }
-        if (release) instance->record.~Record();
-    } catch (const brimsel_core::InternalFault& fault) {
-        std::string message = fault.message();
-        report_unraisable_fault(&message, &fault.where());
-    } catch (...) {
-        report_unraisable_fault(nullptr, nullptr);
+    };
+
+    template <const auto& Sig, VarargsBody Body>
+    static MethodEntry entry(const char* doc) {
+        return {Sig.name, reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&varargs_entry<Body>)),
+                METH_VARARGS | METH_KEYWORDS, signed_doc(Sig.name, text_signature<Sig>(true), doc)};
     }
-    auto free_slot = reinterpret_cast<freefunc>(PyType_GetSlot(type, Py_tp_free));
-    free_slot(self);
-    Py_DECREF(type);  // the reference every heap-type instance holds on its type
-}
 
-// ---- member entries ----------------------------------------------------------
-// Each checks the receiver (after matching the arguments to the parameters,
-// before converting any) and hands the record to the body.
+    template <auto... Path>
+    static PyResult<Ref> path_body(PyObject* self) {
+        PY_TRY(Receiver<Record> receiver, borrow_receiver<Record>(Spec, self));
+        return to_python(detail::follow<Path...>(*receiver));
+    }
 
-template <class Record, const ClassSpec& Spec, PyResult<Ref> (*Body)(const Record&)>
-PyResult<Ref> receiver_body(PyObject* self) {
-    PY_TRY(Receiver<Record> receiver, borrow_receiver<Record>(Spec, self));
-    return Body(*receiver);
-}
+    // Arguments are matched to parameters, then the receiver is checked, then
+    // the arguments are converted.
+    template <const auto& Sig, auto Body, class Wrap>
+    static PyResult<Ref> method_body(PyObject* self, PyObject* args, PyObject* kwargs) {
+        PY_TRY(Args parsed, parse_args(Sig.arg_spec(Spec.python_name), args, kwargs));
+        PY_TRY(Receiver<Record> receiver, borrow_receiver<Record>(Spec, self));
+        return call_converted<Sig>(parsed, detail::BoundBody<Body, Record>{*receiver}, Wrap{});
+    }
 
-template <class Record, const ClassSpec& Spec, const ArgSpec& Params,
-          PyResult<Ref> (*Body)(const Record&, const Args&)>
-PyResult<Ref> method_body(PyObject* self, PyObject* args, PyObject* kwargs) {
-    PY_TRY(Args parsed, parse_args(Params, args, kwargs));
-    PY_TRY(Receiver<Record> receiver, borrow_receiver<Record>(Spec, self));
-    return Body(*receiver, parsed);
-}
-
-template <class Record, const ClassSpec& Spec, const ArgSpec& Params,
-          PyResult<Ref> (*Body)(const Record&, const Args&)>
-MethodEntry method(const char* name, const char* doc) {
-    return {name,
-            reinterpret_cast<PyCFunction>(
-                reinterpret_cast<void (*)()>(&varargs_entry<&method_body<Record, Spec, Params, Body>>)),
-            METH_VARARGS | METH_KEYWORDS, doc};
-}
-
-template <class Record, const ClassSpec& Spec, PyResult<Ref> (*Body)(const Record&)>
-MethodEntry method_noargs(const char* name, const char* doc) {
-    return {name, &noargs_entry<&receiver_body<Record, Spec, Body>>, METH_NOARGS, doc};
-}
-
-template <class Record, const ClassSpec& Spec, PyResult<Ref> (*Body)(const Record&)>
-GetterEntry getter(const char* name, const char* doc) {
-    return {name, &receiver_body<Record, Spec, Body>, doc};
-}
-
-template <class Record, const ClassSpec& Spec, PyResult<Ref> (*Body)(const Record&)>
-constexpr reprfunc repr() {
-    return &repr_entry<&receiver_body<Record, Spec, Body>>;
-}
+    template <const auto& Sig>
+    static PyResult<Ref> new_body(PyTypeObject* type, PyObject* args, PyObject* kwargs) {
+        PY_TRY(Args parsed, parse_args(Sig.arg_spec(Spec.python_name), args, kwargs));
+        Record record{};
+        PY_CHECK(convert_args<Sig>(parsed, record));
+        return new_instance(type, std::move(record));
+    }
+};
 
 }  // namespace _tolvane_py::binding

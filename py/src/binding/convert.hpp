@@ -29,8 +29,6 @@ PyResult<std::uint64_t> count_arg(PyObject* object);
 PyResult<bool> flag_arg(PyObject* object);
 // Any sequence of numbers other than a str, copied.
 PyResult<std::vector<double>> sample_arg(PyObject* object);
-// The object itself (loss and scale arguments are coerced after parsing).
-inline PyResult<PyObject*> object_arg(PyObject* object) { return object; }
 
 // Checks a freshly created result object: null is an internal fault naming
 // `what`, except that MemoryError is passed on as an allocation failure.

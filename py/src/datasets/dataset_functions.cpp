@@ -1,9 +1,7 @@
 #include "datasets/dataset_functions.hpp"
 
 #include <brimsel/datasets/datasets.hpp>
-#include "binding/call.hpp"
-#include "binding/convert.hpp"
-#include "binding/numpy.hpp"
+#include "binding/class.hpp"
 
 namespace _tolvane_py::datasets {
 
@@ -19,17 +17,17 @@ Ref as_pair(const brimsel::datasets::Dataset& data) {
     return binding::py_pair(std::move(x), std::move(y));
 }
 
-PyResult<Ref> stackloss_body(PyObject*) { return as_pair(brimsel::datasets::stackloss()); }
-PyResult<Ref> stars_cyg_body(PyObject*) { return as_pair(brimsel::datasets::stars_cyg()); }
+Ref stackloss_of() { return as_pair(brimsel::datasets::stackloss()); }
+Ref stars_cyg_of() { return as_pair(brimsel::datasets::stars_cyg()); }
 
 PyMethodDef kFunctions[] = {
-    binding::noargs_def<stackloss_body>(
+    binding::function_noargs<stackloss_of>(
         "stackloss",
-        "stackloss()\n--\n\nBrownlee's stack-loss data: 21 observations. Returns ``(X, y)`` with ``X``\n"
+        "Brownlee's stack-loss data: 21 observations. Returns ``(X, y)`` with ``X``\n"
         "shaped ``21 × 3`` (air flow, water temperature, acid concentration) and ``y``\nthe stack loss."),
-    binding::noargs_def<stars_cyg_body>(
+    binding::function_noargs<stars_cyg_of>(
         "stars_cyg",
-        "stars_cyg()\n--\n\nHertzsprung–Russell diagram of star cluster CYG OB1: 47 stars. Returns\n"
+        "Hertzsprung–Russell diagram of star cluster CYG OB1: 47 stars. Returns\n"
         "``(X, y)`` with ``X`` shaped ``47 × 1`` (``log.Te``) and ``y`` (``log.light``).\n"
         "Cases 11, 20, 30, 34 are giant-star outliers."),
 };

@@ -25,23 +25,25 @@ const NamedLoss kLossNames[] = {
     {"l1", rho::L1{}},
     {"lad", rho::L1{}},
     {"median", rho::L1{}},
-    {"huber", rho::Huber(1.345)},
-    {"tukey", rho::TukeyBiweight(4.685)},
-    {"biweight", rho::TukeyBiweight(4.685)},
-    {"bisquare", rho::TukeyBiweight(4.685)},
-    {"tukeybiweight", rho::TukeyBiweight(4.685)},
-    {"cauchy", rho::Cauchy(2.3849)},
-    {"welsch", rho::Welsch(2.9846)},
-    {"andrews", rho::Andrews(1.339)},
-    {"hampel", rho::Hampel(2.0, 4.0, 8.0)},
+    {"huber", rho::Huber(rho::kHuberDefaultK)},
+    {"tukey", rho::TukeyBiweight(rho::kTukeyDefaultC)},
+    {"biweight", rho::TukeyBiweight(rho::kTukeyDefaultC)},
+    {"bisquare", rho::TukeyBiweight(rho::kTukeyDefaultC)},
+    {"tukeybiweight", rho::TukeyBiweight(rho::kTukeyDefaultC)},
+    {"cauchy", rho::Cauchy(rho::kCauchyDefaultC)},
+    {"welsch", rho::Welsch(rho::kWelschDefaultC)},
+    {"andrews", rho::Andrews(rho::kAndrewsDefaultC)},
+    {"hampel", rho::Hampel(rho::kHampelDefaultA, rho::kHampelDefaultB, rho::kHampelDefaultC)},
 };
 
 }  // namespace
 
 binding::PyResult<dispatch::AnyLoss> coerce_loss(PyObject* object, const dispatch::AnyLoss& fallback) {
     if (object == nullptr || object == Py_None) return fallback;
-    if (PyObject_TypeCheck(object, binding::class_type_object(kLossClass)))
-        return binding::instance_of<Loss>(object)->record.loss;
+    if (PyObject_TypeCheck(object, binding::class_type_object(kLossClass))) {
+        PY_TRY(binding::Receiver<Loss> given, binding::borrow_receiver<Loss>(kLossClass, object));
+        return given->loss;
+    }
     std::optional<std::string> text = binding::utf8_of(object);
     if (!text) return binding::PendingError::type_error("expected a Loss, a loss-name string, or None");
     for (char& c : *text)

@@ -29,3 +29,15 @@ std::span<PyMethodDef> loss_functions();
 binding::PyResult<dispatch::AnyLoss> coerce_loss(PyObject* object, const dispatch::AnyLoss& fallback);
 
 }  // namespace _tolvane_py::loss
+
+namespace _tolvane_py::binding {
+
+// A loss parameter: resolved after the other parameters by coerce_loss.
+template <>
+struct ArgConversion<dispatch::AnyLoss> : ResolvedLastConversion<dispatch::AnyLoss, loss::coerce_loss> {};
+
+// A parameter declared as a Loss.
+template <>
+struct ArgConversion<Receiver<loss::Loss>> : InstanceConversion<loss::Loss, loss::kLossClass> {};
+
+}  // namespace _tolvane_py::binding

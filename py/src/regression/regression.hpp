@@ -12,8 +12,14 @@
 #include "binding/python.hpp"
 #include "dispatch/any_loss.hpp"
 #include "dispatch/any_scale.hpp"
+#include "estimator/defaults.hpp"
+#include "loss/loss.hpp"
+#include "scale/py_scale.hpp"
 
 namespace _tolvane_py::regression {
+
+namespace rho = brimsel_core::rho;
+namespace core_scale = brimsel_core::scale;
 
 // ---- results -------------------------------------------------------------------
 
@@ -37,42 +43,44 @@ struct TheilSenFit {
 extern const binding::ClassSpec kRegressionFitClass;
 extern const binding::ClassSpec kLtsFitClass;
 extern const binding::ClassSpec kTheilSenFitClass;
+using RegressionFitClass = binding::Class<RegressionFit, kRegressionFitClass>;
+using LtsFitClass = binding::Class<LtsFit, kLtsFitClass>;
 
 // ---- estimators ------------------------------------------------------------------
-// The constructor arguments, converted; fit builds the library settings from
-// them afresh at every call.
+// The constructor arguments, converted, with their defaults; fit builds the
+// library settings from them afresh at every call.
 
 struct MEstimator {
-    dispatch::AnyScale scale;
-    dispatch::AnyLoss loss;
-    double tol;
-    std::uint64_t max_iter;
+    dispatch::AnyLoss loss = rho::Huber(rho::kHuberDefaultK);
+    dispatch::AnyScale scale = core_scale::Mad(core_scale::kMadConsistency);
+    double tol = estimator::kTol;
+    std::uint64_t max_iter = estimator::kMaxIter;
 };
 
 struct SEstimator {
-    std::optional<double> delta;
+    dispatch::AnyLoss loss = rho::TukeyBiweight(rho::kTukeyBreakdownC);
+    std::optional<double> delta;  // absent: half of ρ's supremum
+    std::uint64_t n_subsamples = estimator::kSubsamples;
     std::optional<std::uint64_t> seed;
-    dispatch::AnyLoss loss;
-    std::uint64_t n_subsamples;
-    double tol;
-    std::uint64_t max_iter;
+    double tol = estimator::kTol;
+    std::uint64_t max_iter = estimator::kMaxIter;
 };
 
 struct MMEstimator {
+    dispatch::AnyLoss s_loss = rho::TukeyBiweight(rho::kTukeyBreakdownC);
+    dispatch::AnyLoss m_loss = rho::TukeyBiweight(rho::kTukeyDefaultC);
+    std::uint64_t n_subsamples = estimator::kSubsamples;
     std::optional<std::uint64_t> seed;
-    dispatch::AnyLoss s_loss;
-    dispatch::AnyLoss m_loss;
-    std::uint64_t n_subsamples;
-    double tol;
-    std::uint64_t max_iter;
+    double tol = estimator::kTol;
+    std::uint64_t max_iter = estimator::kMaxIter;
 };
 
 struct Lts {
     std::optional<double> coverage;
+    std::uint64_t n_subsamples = estimator::kSubsamples;
     std::optional<std::uint64_t> seed;
-    std::uint64_t n_subsamples;
-    double tol;
-    std::uint64_t max_iter;
+    double tol = estimator::kTol;
+    std::uint64_t max_iter = estimator::kMaxIter;
 };
 
 extern const binding::ClassSpec kMEstimatorClass;

@@ -3,53 +3,31 @@
 
 #include <string>
 
-#include "regression/coefficient_list.hpp"
 #include <brimsel_core/float_format.hpp>
+#include "regression/coefficient_list.hpp"
 #include "regression/regression.hpp"
-#include "binding/args.hpp"
-#include "binding/convert.hpp"
-#include "binding/numpy.hpp"
 
 namespace _tolvane_py::regression {
 
-using binding::ArgSpec;
-using binding::Args;
-using binding::PyResult;
-using binding::Ref;
-
 namespace {
 
-constexpr const char* kX[] = {"x"};
-constexpr ArgSpec kInfluenceArgs{"influence", "RegressionFit", kX, 1, {}};
-constexpr ArgSpec kCovarianceArgs{"coef_covariance", "RegressionFit", kX, 1, {}};
+using Self = RegressionFitClass;
+using Fit = brimsel::estimator::RegressionFit;
 
-PyResult<Ref> coefficients_body(const RegressionFit& self) { return binding::py_array(self.fit.coefficients); }
-PyResult<Ref> scale_body(const RegressionFit& self) { return binding::py_float(self.fit.scale); }
-PyResult<Ref> residuals_body(const RegressionFit& self) { return binding::py_array(self.fit.residuals); }
-PyResult<Ref> weights_body(const RegressionFit& self) { return binding::py_array(self.fit.weights); }
-PyResult<Ref> breakdown_body(const RegressionFit& self) { return binding::py_float(self.fit.breakdown_point); }
+constexpr auto kInfluenceArgs = binding::signature("influence", binding::arg<double>("x"));
+constexpr auto kCovarianceArgs = binding::signature("coef_covariance", binding::arg<binding::MatrixArg>("x"));
 
-PyResult<Ref> efficiency_body(const RegressionFit& self) {
-    return binding::py_float(self.fit.gaussian_efficiency());
-}
-
-PyResult<Ref> variance_body(const RegressionFit& self) {
-    return binding::py_float(self.fit.asymptotic_variance());
-}
-
-PyResult<Ref> influence_body(const RegressionFit& self, const Args& args) {
-    PY_TRY(double x, args.get(0, binding::float_arg));
+double influence_at(const RegressionFit& self, double x) {
     // Refers to the record's loss; it lives only for this call.
     const brimsel_core::theory::InfluenceFunction influence = self.fit.influence_function();
-    return binding::py_float(influence(x));
+    return influence(x);
 }
 
-PyResult<Ref> covariance_body(const RegressionFit& self, const Args& args) {
-    PY_TRY(binding::MatrixArg x, args.get(0, binding::matrix_arg));
-    return binding::py_matrix(self.fit.coef_covariance(x.value));
+brimsel_core::Matrix covariance_for(const RegressionFit& self, const brimsel_core::Matrix& x) {
+    return self.fit.coef_covariance(x);
 }
 
-PyResult<Ref> repr_body(const RegressionFit& self) {
+std::string repr_of(const RegressionFit& self) {
     std::string text = "RegressionFit(coefficients=";
     append_coefficient_list(text, self.fit.coefficients);
     text += ", scale=";
@@ -57,57 +35,47 @@ PyResult<Ref> repr_body(const RegressionFit& self) {
     text += ", breakdown_point=";
     brimsel_core::append_float(text, self.fit.breakdown_point);
     text += ')';
-    return binding::py_str(text);
+    return text;
 }
 
 const binding::MethodEntry kMethods[] = {
-    binding::method_noargs<RegressionFit, kRegressionFitClass, efficiency_body>(
-        "gaussian_efficiency",
-        "gaussian_efficiency($self)\n--\n\nEfficiency relative to the Gaussian MLE (from the final-stage loss)."),
-    binding::method_noargs<RegressionFit, kRegressionFitClass, variance_body>(
-        "asymptotic_variance", "asymptotic_variance($self)\n--\n\nAsymptotic variance ``E[ψ²]/(E[ψ'])²``."),
-    binding::method<RegressionFit, kRegressionFitClass, kInfluenceArgs, influence_body>(
-        "influence",
-        "influence($self, x)\n--\n\nThe influence function ``x ↦ ψ(x)/E[ψ']`` evaluated at ``x``."),
-    binding::method<RegressionFit, kRegressionFitClass, kCovarianceArgs, covariance_body>(
-        "coef_covariance",
-        "coef_covariance($self, x)\n--\n\nApproximate coefficient covariance ``ŝ²·V·(XᵀX)⁻¹`` for the design "
-        "``X``."),
+    Self::method_noargs<&RegressionFit::fit, &Fit::gaussian_efficiency>(
+        "gaussian_efficiency", "Efficiency relative to the Gaussian MLE (from the final-stage loss)."),
+    Self::method_noargs<&RegressionFit::fit, &Fit::asymptotic_variance>(
+        "asymptotic_variance", "Asymptotic variance ``E[ψ²]/(E[ψ'])²``."),
+    Self::method<kInfluenceArgs, influence_at>("The influence function ``x ↦ ψ(x)/E[ψ']`` evaluated at ``x``."),
+    Self::method<kCovarianceArgs, covariance_for>(
+        "Approximate coefficient covariance ``ŝ²·V·(XᵀX)⁻¹`` for the design ``X``."),
 };
 
 const binding::GetterEntry kGetters[] = {
-    binding::getter<RegressionFit, kRegressionFitClass, coefficients_body>(
-        "coefficients", "Estimated coefficients ``β̂`` (a ``p``-vector)."),
-    binding::getter<RegressionFit, kRegressionFitClass, scale_body>("scale", "Estimated residual scale ``ŝ``."),
-    binding::getter<RegressionFit, kRegressionFitClass, residuals_body>("residuals", "Residuals ``y − Xβ̂``."),
-    binding::getter<RegressionFit, kRegressionFitClass, weights_body>(
-        "weights", "Final IRLS weights (near 0 for down-weighted outliers)."),
-    binding::getter<RegressionFit, kRegressionFitClass, breakdown_body>(
+    Self::getter<&RegressionFit::fit, &Fit::coefficients>("coefficients",
+                                                         "Estimated coefficients ``β̂`` (a ``p``-vector)."),
+    Self::getter<&RegressionFit::fit, &Fit::scale>("scale", "Estimated residual scale ``ŝ``."),
+    Self::getter<&RegressionFit::fit, &Fit::residuals>("residuals", "Residuals ``y − Xβ̂``."),
+    Self::getter<&RegressionFit::fit, &Fit::weights>("weights",
+                                                    "Final IRLS weights (near 0 for down-weighted outliers)."),
+    Self::getter<&RegressionFit::fit, &Fit::breakdown_point>(
         "breakdown_point", "Asymptotic breakdown point (0 for a plain M-estimator; 0.5 for S/MM)."),
 };
-
-binding::TypeCell cell;
 
 }  // namespace
 
 const binding::ClassSpec kRegressionFitClass{
-    "RegressionFit",
-    RegressionFit::kBindingType,
-    "A fitted robust regression that can report its sampling theory.\n\n"
-    "Returned by :class:`MEstimator`, :class:`SEstimator` and :class:`MMEstimator`.\n\n"
-    ".. note::\n"
-    "   This object wraps a loss that is not safe to move between threads, so it is\n"
-    "   **tied to the thread that created it** and cannot be shared across threads\n"
-    "   or sent to another process (e.g. ``multiprocessing``); doing so raises.\n"
-    "   Read its arrays out first if you need to move results across threads. The\n"
-    "   other fit types (:class:`LtsFit`, scatter fits, …) have no such limit.",
-    nullptr,
-    kMethods,
-    kGetters,
-    nullptr,
-    binding::repr<RegressionFit, kRegressionFitClass, repr_body>(),
-    binding::instance_layout<RegressionFit>(),
-    &cell,
+    .python_name = "RegressionFit",
+    .binding_type = RegressionFit::kBindingType,
+    .doc = "A fitted robust regression that can report its sampling theory.\n\n"
+           "Returned by :class:`MEstimator`, :class:`SEstimator` and :class:`MMEstimator`.\n\n"
+           ".. note::\n"
+           "   This object wraps a loss that is not safe to move between threads, so it is\n"
+           "   **tied to the thread that created it** and cannot be shared across threads\n"
+           "   or sent to another process (e.g. ``multiprocessing``); doing so raises.\n"
+           "   Read its arrays out first if you need to move results across threads. The\n"
+           "   other fit types (:class:`LtsFit`, scatter fits, …) have no such limit.",
+    .methods = kMethods,
+    .getters = kGetters,
+    .repr = Self::repr<repr_of>(),
+    .layout = binding::instance_layout<RegressionFit>(),
 };
 
 }  // namespace _tolvane_py::regression

@@ -18,19 +18,21 @@ struct NamedScale {
 
 const NamedScale kScaleNames[] = {
     {"mad", core_scale::Mad(core_scale::kMadConsistency)},
-    {"qn", core_scale::Qn(2.2219, true)},
-    {"sn", core_scale::Sn(1.1926, true)},
-    {"huber", core_scale::HuberProposal2(1.345)},
-    {"proposal2", core_scale::HuberProposal2(1.345)},
-    {"huber_proposal2", core_scale::HuberProposal2(1.345)},
+    {"qn", core_scale::Qn(core_scale::kQnConsistency, true)},
+    {"sn", core_scale::Sn(core_scale::kSnConsistency, true)},
+    {"huber", core_scale::HuberProposal2(core_scale::kHuberProposal2DefaultK)},
+    {"proposal2", core_scale::HuberProposal2(core_scale::kHuberProposal2DefaultK)},
+    {"huber_proposal2", core_scale::HuberProposal2(core_scale::kHuberProposal2DefaultK)},
 };
 
 }  // namespace
 
 binding::PyResult<dispatch::AnyScale> coerce_scale(PyObject* object, const dispatch::AnyScale& fallback) {
     if (object == nullptr || object == Py_None) return fallback;
-    if (PyObject_TypeCheck(object, binding::class_type_object(kScaleClass)))
-        return binding::instance_of<PyScale>(object)->record.scale;
+    if (PyObject_TypeCheck(object, binding::class_type_object(kScaleClass))) {
+        PY_TRY(binding::Receiver<PyScale> given, binding::borrow_receiver<PyScale>(kScaleClass, object));
+        return given->scale;
+    }
     std::optional<std::string> text = binding::utf8_of(object);
     // A str that cannot be encoded (a lone surrogate) is refused like a non-str.
     if (!text) return binding::PendingError::type_error("expected a ScaleEstimator, a scale-name string, or None");

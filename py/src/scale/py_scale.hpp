@@ -26,3 +26,11 @@ std::span<PyMethodDef> scale_functions();
 binding::PyResult<dispatch::AnyScale> coerce_scale(PyObject* object, const dispatch::AnyScale& fallback);
 
 }  // namespace _tolvane_py::scale
+
+namespace _tolvane_py::binding {
+
+// A scale parameter: resolved after the other parameters by coerce_scale.
+template <>
+struct ArgConversion<dispatch::AnyScale> : ResolvedLastConversion<dispatch::AnyScale, scale::coerce_scale> {};
+
+}  // namespace _tolvane_py::binding

@@ -10,6 +10,9 @@
 
 namespace brimsel_core::rho {
 
+// 95% Gaussian efficiency.
+inline constexpr double kAndrewsDefaultC = 1.339;
+
 struct Andrews final : RhoFunction {
     double c;
 

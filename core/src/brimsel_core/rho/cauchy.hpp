@@ -11,6 +11,9 @@
 
 namespace brimsel_core::rho {
 
+// 95% Gaussian efficiency.
+inline constexpr double kCauchyDefaultC = 2.3849;
+
 struct Cauchy final : RhoFunction {
     double c;
 

@@ -11,6 +11,11 @@
 
 namespace brimsel_core::rho {
 
+// The customary break-points (2, 4, 8).
+inline constexpr double kHampelDefaultA = 2.0;
+inline constexpr double kHampelDefaultB = 4.0;
+inline constexpr double kHampelDefaultC = 8.0;
+
 struct Hampel final : RhoFunction {
     double a;
     double b;

@@ -10,6 +10,9 @@
 
 namespace brimsel_core::rho {
 
+// The usual tuning: 95% asymptotic efficiency at the Gaussian.
+inline constexpr double kHuberDefaultK = 1.345;
+
 struct Huber final : RhoFunction {
     double k;
 

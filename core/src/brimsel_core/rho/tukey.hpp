@@ -11,6 +11,11 @@
 
 namespace brimsel_core::rho {
 
+// 95% Gaussian efficiency as an M-step.
+inline constexpr double kTukeyDefaultC = 4.685;
+// 50% breakdown for an S-scale with δ = ρ(∞)/2.
+inline constexpr double kTukeyBreakdownC = 1.547;
+
 struct TukeyBiweight final : RhoFunction {
     double c;
 
@@ -21,38 +26,33 @@ struct TukeyBiweight final : RhoFunction {
         return TukeyBiweight(c);
     }
 
-    // A NaN residual fails every region test and lands outside.
+    // Branch-free: the inside value is formed for every r and selected by the
+    // region test, which a NaN residual fails, landing outside. Residuals
+    // fall on both sides of c in no pattern a branch predictor could follow.
     double rho(double r) const override {
-        if (std::fabs(r) <= c) {
-            double u = r / c;
-            double t = 1.0 - u * u;
-            return ((c * c) / 6.0) * (1.0 - t * t * t);
-        }
-        return (c * c) / 6.0;
+        const double u = r / c;
+        const double t = 1.0 - u * u;
+        const double top = (c * c) / 6.0;
+        const double inside = top * (1.0 - t * t * t);
+        return std::fabs(r) <= c ? inside : top;
     }
     double psi(double r) const override {
-        if (std::fabs(r) <= c) {
-            double u = r / c;
-            double t = 1.0 - u * u;
-            return (t * t) * r;
-        }
-        return 0.0;
+        const double u = r / c;
+        const double t = 1.0 - u * u;
+        const double inside = (t * t) * r;
+        return std::fabs(r) <= c ? inside : 0.0;
     }
     double weight(double r) const override {
-        if (std::fabs(r) <= c) {
-            double u = r / c;
-            double t = 1.0 - u * u;
-            return t * t;
-        }
-        return 0.0;
+        const double u = r / c;
+        const double t = 1.0 - u * u;
+        const double inside = t * t;
+        return std::fabs(r) <= c ? inside : 0.0;
     }
     double psi_prime(double r) const override {
-        if (std::fabs(r) <= c) {
-            double u = r / c;
-            double t = 1.0 - u * u;
-            return ((u * u) * (-5.0) + 1.0) * t;
-        }
-        return 0.0;
+        const double u = r / c;
+        const double t = 1.0 - u * u;
+        const double inside = ((u * u) * (-5.0) + 1.0) * t;
+        return std::fabs(r) <= c ? inside : 0.0;
     }
     double tuning() const override { return c; }
     bool is_redescending() const override { return true; }

@@ -10,6 +10,9 @@
 
 namespace brimsel_core::rho {
 
+// 95% Gaussian efficiency.
+inline constexpr double kWelschDefaultC = 2.9846;
+
 struct Welsch final : RhoFunction {
     double c;
 

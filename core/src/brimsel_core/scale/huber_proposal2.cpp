@@ -5,6 +5,7 @@
 
 #include <brimsel_core/positive.hpp>
 #include <brimsel_core/scale/erf.hpp>
+#include <brimsel_core/scale/mad.hpp>
 #include <brimsel_core/scale/s_scale.hpp>
 
 namespace brimsel_core::scale {
@@ -36,7 +37,7 @@ Result<double> HuberProposal2::scale(std::span<const double> data) const {
     std::vector<double> work(data.begin(), data.end());
     double mu = median(work);
     for (std::size_t i = 0; i < n; ++i) work[i] = std::fabs(data[i] - mu);
-    double s = 1.482602218505602 * median(work);
+    double s = kMadConsistency * median(work);
     if (!is_positive(s)) return RobustError::degenerate_scale();
 
     // n E[min(Z^2, k^2)], which makes the scale consistent at the normal.

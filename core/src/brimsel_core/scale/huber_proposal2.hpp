@@ -6,9 +6,13 @@
 #include <span>
 
 #include <brimsel_core/result.hpp>
+#include <brimsel_core/rho/huber.hpp>
 #include <brimsel_core/scale/scale_estimator.hpp>
 
 namespace brimsel_core::scale {
+
+// Huber's k for 95% Gaussian efficiency.
+inline constexpr double kHuberProposal2DefaultK = rho::kHuberDefaultK;
 
 struct HuberProposal2 final : ScaleEstimator {
     double k;

@@ -8,6 +8,10 @@
 
 namespace brimsel_core::scale {
 
+// 1 / Phi^{-1}(3/4): makes the MAD consistent for the standard deviation of a
+// normal sample.
+inline constexpr double kMadConsistency = 1.482602218505602;
+
 struct Mad final : ScaleEstimator {
     double consistency;
 

@@ -9,6 +9,9 @@
 
 namespace brimsel_core::scale {
 
+// Consistency for the standard deviation at the Gaussian.
+inline constexpr double kQnConsistency = 2.2219;
+
 struct Qn final : ScaleEstimator {
     double consistency;
     bool finite_sample_correction;

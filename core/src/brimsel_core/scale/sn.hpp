@@ -9,6 +9,9 @@
 
 namespace brimsel_core::scale {
 
+// Consistency for the standard deviation at the Gaussian.
+inline constexpr double kSnConsistency = 1.1926;
+
 struct Sn final : ScaleEstimator {
     double consistency;
     bool finite_sample_correction;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <numeric>
 
 #include <brimsel_core/fault.hpp>
@@ -89,6 +92,16 @@ GaussHermiteRule gauss_hermite(std::size_t n) {
         rule.weights[k] = z[idx[k]] * z[idx[k]];
     }
     return rule;
+}
+
+const GaussHermiteRule& cached_gauss_hermite(std::size_t n) {
+    static std::mutex mutex;
+    // Rules are never erased, so references handed out stay valid.
+    static std::map<std::size_t, std::unique_ptr<const GaussHermiteRule>> rules;
+    const std::lock_guard lock(mutex);
+    auto& slot = rules[n];
+    if (!slot) slot = std::make_unique<const GaussHermiteRule>(gauss_hermite(n));
+    return *slot;
 }
 
 }  // namespace brimsel_core::theory

@@ -8,6 +8,9 @@
 
 namespace brimsel_core::theory {
 
+// The rule size every caller of the theory functions uses.
+inline constexpr std::size_t kQuadratureNodes = 128;
+
 struct GaussHermiteRule {
     std::vector<double> nodes;    // ascending
     std::vector<double> weights;  // positive, summing to 1 up to rounding
@@ -15,5 +18,10 @@ struct GaussHermiteRule {
 
 // n >= 1; n = 0 is an internal fault.
 GaussHermiteRule gauss_hermite(std::size_t n);
+
+// The same rule, computed once per process for each n and kept: the theory
+// functions evaluate it on every call, and the QL sweeps cost far more than
+// the sums they feed. Safe to call from any thread.
+const GaussHermiteRule& cached_gauss_hermite(std::size_t n);
 
 }  // namespace brimsel_core::theory

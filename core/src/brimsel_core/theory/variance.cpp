@@ -5,7 +5,7 @@
 namespace brimsel_core::theory {
 
 double expect_psi_prime(const rho::RhoFunction& loss, std::size_t n) {
-    const GaussHermiteRule rule = gauss_hermite(n);
+    const GaussHermiteRule& rule = cached_gauss_hermite(n);
     double sum = -0.0;
     for (std::size_t i = 0; i < n; ++i) {
         const double x = rule.nodes[i];
@@ -15,7 +15,7 @@ double expect_psi_prime(const rho::RhoFunction& loss, std::size_t n) {
 }
 
 double asymptotic_variance(const rho::RhoFunction& loss, std::size_t n) {
-    const GaussHermiteRule rule = gauss_hermite(n);
+    const GaussHermiteRule& rule = cached_gauss_hermite(n);
     double a = 0.0;  // E[psi(Z)^2]
     double b = 0.0;  // E[Z psi(Z)] = E[psi'(Z)]
     for (std::size_t i = 0; i < n; ++i) {

@@ -1,13 +1,9 @@
 #pragma once
-// The two reference datasets compiled into the library, and the reader that
-// turns such a comma-separated text into a design matrix and a response.
+// The two reference datasets compiled into the library.
 
-#include <cstddef>
 #include <string_view>
 
-#include <Eigen/Core>
-
-#include <brimsel_core/linalg.hpp>
+#include <brimsel/datasets/csv_reader.hpp>
 
 namespace brimsel::datasets {
 
@@ -15,19 +11,6 @@ namespace brimsel::datasets {
 extern const std::string_view STACKLOSS_CSV;
 // Star cluster CYG OB1: log.Te, log.light; 47 rows.
 extern const std::string_view STARS_CYG_CSV;
-
-struct Dataset {
-    Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor> x;
-    brimsel_core::Vector y;
-};
-
-// Skips the header line; the first `n_features` fields of each further
-// non-blank line form a row of x and the last field is y. Lines may end in
-// CRLF; lines and fields are trimmed of Unicode white space. A field that is
-// not a number, or a row without n_features + 1 fields, is an internal fault
-// (the shipped texts reach neither); a bad number anywhere is reported before
-// a width error.
-Dataset parse_csv(std::string_view text, std::size_t n_features);
 
 // Parsed afresh at every call.
 Dataset stackloss();

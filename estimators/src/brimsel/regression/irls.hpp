@@ -9,6 +9,7 @@
 
 #include <brimsel_core/linalg.hpp>
 #include <brimsel/regression/residuals.hpp>
+#include <brimsel/regression/loss_weights.hpp>
 #include <brimsel_core/result.hpp>
 #include <brimsel/wls/weighted_least_squares.hpp>
 
@@ -31,7 +32,7 @@ brimsel_core::Result<brimsel_core::Vector> irls(const brimsel_core::Matrix& x,
     Vector w(n);
     Vector change(beta.size());
     for (std::uint64_t k = 1;; ++k) {
-        for (Eigen::Index i = 0; i < n; ++i) w(i) = loss.weight(r(i) / s);
+        loss_weights_into(loss, r, s, w);
         BRIMSEL_TRY(Vector next, wls::weighted_least_squares(x, y, w));
         change = next - beta;
         const double rel =

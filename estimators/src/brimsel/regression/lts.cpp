@@ -1,6 +1,7 @@
 #include <brimsel/regression/lts.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <span>
 #include <utility>
@@ -19,21 +20,94 @@ using brimsel_core::RobustError;
 
 namespace {
 
-// (magnitude key, index): unique pairs, so any sort of them is the stable
-// sort of the indices by magnitude.
+// (magnitude key, index): unique pairs, so their order is the stable order
+// of the indices by magnitude.
 using KeyedIndex = std::pair<std::uint64_t, std::uint64_t>;
 
-// Leaves the h smallest-magnitude entries of r, in order, at the front of
-// `work`.
-void select_smallest_abs(const Vector& r, std::size_t h, std::vector<KeyedIndex>& work) {
+// Buffers of one selection, reused from call to call.
+struct SelectionWork {
+    std::vector<std::uint64_t> keys;
+    std::vector<std::uint32_t> bucket;
+    std::vector<std::size_t> count;
+    std::vector<KeyedIndex> sorted;
+};
+
+// Sorts [first, last) of unique pairs.
+void sort_bucket(KeyedIndex* first, KeyedIndex* last) {
+    if (last - first > 16) {
+        std::sort(first, last);
+        return;
+    }
+    for (KeyedIndex* it = first + (last > first ? 1 : 0); it < last; ++it) {
+        const KeyedIndex moving = *it;
+        KeyedIndex* hole = it;
+        for (; hole > first && moving < hole[-1]; --hole) *hole = hole[-1];
+        *hole = moving;
+    }
+}
+
+// Leaves the h smallest (magnitude key, index) pairs of r, in order, at the
+// front of `work.sorted`. One stable distribution of all pairs into about n/2
+// buckets by the leading bits of the key (keys of magnitudes grow like their
+// logarithm, so the buckets fill evenly over the 32 binades below the largest
+// finite magnitude; anything smaller shares the first bucket, infinities and
+// NaNs the last), then only the buckets that reach the h-th pair are sorted.
+// The bucket of a key never decreases with the key, a bucket keeps index
+// order and the pairs are unique, so the front is exactly the first h pairs
+// in (key, index) order.
+void select_smallest_abs(const Vector& r, std::size_t h, SelectionWork& work) {
+    constexpr std::uint64_t kInfinityKey = 0x7FF0'0000'0000'0000ull;
+    constexpr std::uint64_t kSpan = std::uint64_t{32} << 52;
     const auto n = static_cast<std::size_t>(r.size());
-    work.resize(n);
-    for (std::size_t i = 0; i < n; ++i)
-        work[i] = {brimsel_core::magnitude_key(r(static_cast<Eigen::Index>(i))), i};
     h = std::min(h, n);
-    const auto head = work.begin() + static_cast<std::ptrdiff_t>(h);
-    std::nth_element(work.begin(), head, work.end());
-    std::sort(work.begin(), head);
+    if (h == 0) return;
+    work.keys.resize(n);
+    const double* data = r.data();
+    std::uint64_t lo = ~std::uint64_t{0};
+    std::uint64_t top = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint64_t k = brimsel_core::magnitude_key(data[i]);
+        work.keys[i] = k;
+        lo = std::min(lo, k);
+        top = std::max(top, k < kInfinityKey ? k : 0);
+    }
+    top = std::max(top, lo);
+    const std::uint64_t floor = std::max(lo, top > kSpan ? top - kSpan : 0);
+    const int bucket_bits = std::clamp(static_cast<int>(std::bit_width(n)) - 1, 4, 16);
+    const int shift = std::max(0, static_cast<int>(std::bit_width(top - floor)) - bucket_bits);
+    const std::size_t buckets = static_cast<std::size_t>((top - floor) >> shift) + 1;
+    const auto bucket = [=](std::uint64_t k) {
+        return static_cast<std::size_t>((std::clamp(k, floor, top) - floor) >> shift);
+    };
+    work.count.assign(buckets + 2, 0);
+    work.bucket.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t b = bucket(work.keys[i]);
+        work.bucket[i] = static_cast<std::uint32_t>(b);
+        ++work.count[b + 1];
+    }
+    std::size_t last = 0;
+    for (std::size_t b = 1; b <= buckets; ++b) {
+        work.count[b] += work.count[b - 1];
+        if (work.count[b - 1] < h) last = b - 1;
+    }
+    // Only the buckets up to `last` are placed; every later pair is written to
+    // the one slot past them (the start of bucket last + 1, which stays put),
+    // so the loop has no branch.
+    work.sorted.resize(work.count[last + 1] + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t b = std::min<std::size_t>(work.bucket[i], last + 1);
+        const std::size_t slot = work.count[b];
+        work.count[b] = slot + (b <= last ? 1 : 0);
+        work.sorted[slot] = {work.keys[i], i};
+    }
+    // count[b] is now the end of bucket b.
+    KeyedIndex* base = work.sorted.data();
+    std::size_t begin = 0;
+    for (std::size_t b = 0; b <= last; ++b) {
+        sort_bucket(base + begin, base + work.count[b]);
+        begin = work.count[b];
+    }
 }
 
 // The LTS objective and C-step of one fit, sharing their buffers. The engine
@@ -51,7 +125,7 @@ public:
         trim(beta);
         double sum = 0.0;
         for (std::size_t k = 0; k < h_; ++k) {
-            const double r = residuals_(static_cast<Eigen::Index>(order_[k].second));
+            const double r = residuals_(static_cast<Eigen::Index>(selection_.sorted[k].second));
             sum += r * r;
         }
         return sum;
@@ -61,7 +135,7 @@ public:
     Result<Vector> step(const Vector& beta) {
         if (!is_last(beta)) trim(beta);
         for (std::size_t k = 0; k < h_; ++k) {
-            const auto row = static_cast<Eigen::Index>(order_[k].second);
+            const auto row = static_cast<Eigen::Index>(selection_.sorted[k].second);
             rows_.row(static_cast<Eigen::Index>(k)) = x_.row(row);
             responses_(static_cast<Eigen::Index>(k)) = y_(row);
         }
@@ -71,7 +145,7 @@ public:
 private:
     void trim(const Vector& beta) {
         residuals_into(x_, y_, beta, residuals_);
-        select_smallest_abs(residuals_, h_, order_);
+        select_smallest_abs(residuals_, h_, selection_);
         last_beta_ = beta;
         has_last_ = true;
     }
@@ -85,7 +159,7 @@ private:
     const Vector& y_;
     std::size_t h_;
     Vector residuals_;
-    std::vector<KeyedIndex> order_;
+    SelectionWork selection_;
     Matrix rows_;
     Vector responses_;
     Vector unit_;
@@ -98,10 +172,10 @@ private:
 std::vector<std::uint64_t> h_smallest_abs(const Vector& r, std::uint64_t h) {
     const auto n = static_cast<std::uint64_t>(r.size());
     const auto count = static_cast<std::size_t>(std::min(h, n));
-    std::vector<KeyedIndex> work;
+    SelectionWork work;
     select_smallest_abs(r, count, work);
     std::vector<std::uint64_t> out(count);
-    for (std::size_t k = 0; k < count; ++k) out[k] = work[k].second;
+    for (std::size_t k = 0; k < count; ++k) out[k] = work.sorted[k].second;
     return out;
 }
 

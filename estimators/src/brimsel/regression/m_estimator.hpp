@@ -9,6 +9,7 @@
 #include <brimsel/estimator/regression_fit.hpp>
 #include <brimsel_core/linalg.hpp>
 #include <brimsel/regression/irls.hpp>
+#include <brimsel/regression/loss_weights.hpp>
 #include <brimsel/regression/residuals.hpp>
 #include <brimsel_core/result.hpp>
 #include <brimsel/wls/weighted_least_squares.hpp>
@@ -32,8 +33,7 @@ struct MEstimator {
         Vector r = residuals(x, y, beta);
         BRIMSEL_TRY(const double s, scale.scale(std::span<const double>(r.data(), r.size())));
         BRIMSEL_TRY(beta, irls(x, y, loss, s, std::move(beta), r, tol, max_iter));
-        Vector w(r.size());
-        for (Eigen::Index i = 0; i < r.size(); ++i) w(i) = loss.weight(r(i) / s);
+        Vector w = loss_weights(loss, r, s);
         return estimator::RegressionFit(std::move(beta), std::move(r), std::move(w),
                                         estimator::own_loss(loss), s, 0.0);
     }

@@ -9,6 +9,7 @@
 #include <brimsel/estimator/regression_fit.hpp>
 #include <brimsel_core/linalg.hpp>
 #include <brimsel/regression/irls.hpp>
+#include <brimsel/regression/loss_weights.hpp>
 #include <brimsel/regression/residuals.hpp>
 #include <brimsel/regression/s_estimator.hpp>
 #include <brimsel_core/result.hpp>
@@ -34,8 +35,7 @@ struct MMEstimator {
         Vector r = residuals(x, y, s_fit.coefficients);
         BRIMSEL_TRY(Vector beta,
                     irls(x, y, m_loss, s, std::move(s_fit.coefficients), r, tol, max_iter));
-        Vector w(r.size());
-        for (Eigen::Index i = 0; i < r.size(); ++i) w(i) = m_loss.weight(r(i) / s);
+        Vector w = loss_weights(m_loss, r, s);
         return estimator::RegressionFit(std::move(beta), std::move(r), std::move(w),
                                         estimator::own_loss(m_loss), s, s_fit.breakdown_point);
     }

@@ -12,6 +12,7 @@
 
 #include <brimsel/estimator/regression_fit.hpp>
 #include <brimsel_core/linalg.hpp>
+#include <brimsel/regression/loss_weights.hpp>
 #include <brimsel_core/positive.hpp>
 #include <brimsel/regression/residuals.hpp>
 #include <brimsel/regression/subsample.hpp>
@@ -56,9 +57,17 @@ public:
         }
         if (!last_scale_.ok()) return last_scale_.error();
         const double s = *last_scale_;
-        for (Eigen::Index i = 0; i < residuals_.size(); ++i)
-            weights_(i) = loss_.weight(residuals_(i) / s);
+        loss_weights_into(loss_, residuals_, s, weights_);
         return wls::weighted_least_squares(x_, y_, weights_);
+    }
+
+    // True only when the M-scale at β is sure to fail or to be at least
+    // `bound`. Leaves no β to reuse.
+    bool at_least(const Vector& beta, double bound) {
+        residuals_into(x_, y_, beta, residuals_);
+        has_last_ = false;
+        return mscale_.at_least(std::span<const double>(residuals_.data(), residuals_.size()),
+                                bound);
     }
 
 private:
@@ -116,13 +125,15 @@ struct SEstimator {
                     subsample::fast_resample(
                         x, y, seed, config,
                         [&search](const Vector& beta) { return search.objective(beta); },
-                        [&search](const Vector& beta) { return search.step(beta); }));
+                        [&search](const Vector& beta) { return search.step(beta); },
+                        [&search](const Vector& beta, double bound) {
+                            return search.at_least(beta, bound);
+                        }));
 
         // The winner's objective is the M-scale of its residuals.
         const double s = best.objective;
         Vector r = residuals(x, y, best.coefficients);
-        Vector w(r.size());
-        for (Eigen::Index i = 0; i < r.size(); ++i) w(i) = loss.weight(r(i) / s);
+        Vector w = loss_weights(loss, r, s);
         const double b = delta / *sup;
         return estimator::RegressionFit(std::move(best.coefficients), std::move(r), std::move(w),
                                         estimator::own_loss(loss), s, std::min(b, 1.0 - b));

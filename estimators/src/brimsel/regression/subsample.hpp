@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -54,18 +55,29 @@ constexpr std::uint64_t draw_limit(std::uint64_t n_subsamples) noexcept {
     return std::max<std::uint64_t>(20 * n_subsamples, 50);
 }
 
-// Local improvement of one start. Only the objective of beta0 can fail the
-// call; a failing step or objective later just ends the concentration at the
-// last accepted candidate. Steps are accepted even when they raise the
-// objective; the tolerance is relative to the objective before the step.
-template <class Objective, class Step>
-Result<Candidate> concentrate(Vector beta0, Objective&& objective_fn, Step&& step_fn,
-                              std::uint64_t steps, double tol) {
+namespace detail {
+
+// `concentrate`, which may also give up on a start that cannot be kept: when
+// `cut` is set and the value before the last step is not below it, the last
+// objective is not computed if at_least_fn(β, cut) proves that it fails or is
+// not below `cut` either. Whichever way the concentration would end, its
+// candidate would then not be below `cut`; such a start comes back with
+// `dropped` set and the candidate it had reached before the last step.
+template <class Objective, class Step, class AtLeast>
+Result<Candidate> concentrate_or_drop(Vector beta0, Objective&& objective_fn, Step&& step_fn,
+                                      AtLeast&& at_least_fn, std::uint64_t steps, double tol,
+                                      std::optional<double> cut, bool& dropped) {
+    dropped = false;
     BRIMSEL_TRY(double value, objective_fn(static_cast<const Vector&>(beta0)));
     Vector beta = std::move(beta0);
     for (std::uint64_t k = 0; k < steps; ++k) {
         auto next = step_fn(static_cast<const Vector&>(beta));
         if (!next.ok()) break;
+        if (cut && k + 1 == steps && !brimsel_core::total_order_less(value, *cut) &&
+            at_least_fn(static_cast<const Vector&>(*next), *cut)) {
+            dropped = true;
+            break;
+        }
         auto next_value = objective_fn(static_cast<const Vector&>(*next));
         if (!next_value.ok()) break;
         const double previous = value;
@@ -77,10 +89,54 @@ Result<Candidate> concentrate(Vector beta0, Objective&& objective_fn, Step&& ste
     return Candidate{std::move(beta), value};
 }
 
+// The n smallest values seen, in totalOrder.
+class SmallestValues {
+public:
+    explicit SmallestValues(std::uint64_t n) : n_(n) {}
+
+    void add(double v) {
+        if (n_ == 0) return;
+        values_.insert(std::upper_bound(values_.begin(), values_.end(), v,
+                                        brimsel_core::TotalOrderLess{}),
+                       v);
+        if (values_.size() > n_) values_.pop_back();
+    }
+
+    // The n-th smallest, once n values have been seen.
+    std::optional<double> nth() const {
+        if (n_ == 0 || values_.size() < n_) return std::nullopt;
+        return values_.back();
+    }
+
+private:
+    std::uint64_t n_;
+    std::vector<double> values_;
+};
+
+}  // namespace detail
+
+// Local improvement of one start. Only the objective of beta0 can fail the
+// call; a failing step or objective later just ends the concentration at the
+// last accepted candidate. Steps are accepted even when they raise the
+// objective; the tolerance is relative to the objective before the step.
 template <class Objective, class Step>
+Result<Candidate> concentrate(Vector beta0, Objective&& objective_fn, Step&& step_fn,
+                              std::uint64_t steps, double tol) {
+    bool dropped = false;
+    return detail::concentrate_or_drop(
+        std::move(beta0), objective_fn, step_fn, [](const Vector&, double) { return false; },
+        steps, tol, std::nullopt, dropped);
+}
+
+// at_least_fn(const Vector& beta, double bound) -> bool may prove that
+// objective_fn(beta) fails or is not below `bound` (true only when proven);
+// the search then skips the last objective of a start that could not be among
+// the n_keep best anyway, which changes neither the kept candidates nor their
+// values.
+template <class Objective, class Step, class AtLeast>
 Result<Candidate> fast_resample(const Matrix& x, const Vector& y, std::uint64_t seed,
                                 const ResampleConfig& config, Objective&& objective_fn,
-                                Step&& step_fn) {
+                                Step&& step_fn, AtLeast&& at_least_fn) {
     const Eigen::Index n = x.rows();
     const Eigen::Index p = x.cols();
     if (y.size() != n)
@@ -92,6 +148,9 @@ Result<Candidate> fast_resample(const Matrix& x, const Vector& y, std::uint64_t 
                                               static_cast<std::uint64_t>(n));
 
     std::vector<Candidate> candidates;
+    // A later candidate whose value is not below the n_keep-th smallest so far
+    // sorts after n_keep others, so it is never kept.
+    detail::SmallestValues smallest(config.n_keep);
     const std::uint64_t wanted = config.n_subsamples;
     if (wanted > 0) {
         const std::uint64_t max_tries = draw_limit(wanted);
@@ -114,9 +173,14 @@ Result<Candidate> fast_resample(const Matrix& x, const Vector& y, std::uint64_t 
             auto start = wls::weighted_least_squares(rows, responses, unit);
             ++t;
             if (start.ok()) {
-                auto candidate = concentrate(std::move(*start), objective_fn, step_fn,
-                                             config.initial_steps, config.tol);
-                if (candidate.ok()) candidates.push_back(std::move(*candidate));
+                bool dropped = false;
+                auto candidate = detail::concentrate_or_drop(
+                    std::move(*start), objective_fn, step_fn, at_least_fn, config.initial_steps,
+                    config.tol, smallest.nth(), dropped);
+                if (candidate.ok() && !dropped) {
+                    smallest.add(candidate->objective);
+                    candidates.push_back(std::move(*candidate));
+                }
                 // A start whose objective fails still counts as a solvable draw.
                 ++good;
                 if (good >= wanted) break;
@@ -146,6 +210,14 @@ Result<Candidate> fast_resample(const Matrix& x, const Vector& y, std::uint64_t 
     }
     if (!found) return RobustError::subsample_failed();
     return best;
+}
+
+template <class Objective, class Step>
+Result<Candidate> fast_resample(const Matrix& x, const Vector& y, std::uint64_t seed,
+                                const ResampleConfig& config, Objective&& objective_fn,
+                                Step&& step_fn) {
+    return fast_resample(x, y, seed, config, objective_fn, step_fn,
+                         [](const Vector&, double) { return false; });
 }
 
 }  // namespace brimsel::regression::subsample

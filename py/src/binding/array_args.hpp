@@ -1,43 +1,17 @@
 #pragma once
-// The NumPy bridge, built without NumPy's headers: at the first array use the
-// module imports NumPy and takes its C-API table from the `_ARRAY_API` capsule;
-// only the few table slots and array fields declared in numpy.cpp are used.
-// Array arguments are borrowed read-only through a process-wide registry shared
-// with other extensions, and copied; result arrays are new C-contiguous float64
-// arrays holding a copy.
+// Array arguments and results. An array argument is borrowed read-only in the
+// process-wide registry for as long as its copy lives; result arrays are new
+// C-contiguous float64 arrays holding a copy.
 
 #include <Eigen/Core>
-#include <string>
 
 #include <brimsel_core/linalg.hpp>
+#include "binding/borrow_registry.hpp"
 #include "binding/object.hpp"
 #include "binding/py_result.hpp"
 #include "binding/python.hpp"
 
 namespace _tolvane_py::binding {
-
-// The table and the name of the NumPy package that holds it ("numpy._core" for
-// NumPy 2, "numpy.core" before). Obtained once; any failure on the way is the
-// internal fault "Failed to access NumPy array API capsule: ...".
-struct NumpyApi {
-    void** table;
-    std::string core_module;
-};
-const NumpyApi& numpy_api();
-
-// A shared read-only borrow of an array in the registry, ended on destruction.
-class ArrayBorrow {
-public:
-    ArrayBorrow() noexcept = default;
-    explicit ArrayBorrow(PyObject* array);  // takes the borrow (faults on conflict)
-    ArrayBorrow(ArrayBorrow&& other) noexcept = default;
-    ArrayBorrow& operator=(ArrayBorrow&& other) noexcept;
-    ~ArrayBorrow();
-
-private:
-    void end() noexcept;
-    Ref array_;
-};
 
 // Array arguments: the copy, plus the borrow that lasts as long as the value.
 struct VectorArg {

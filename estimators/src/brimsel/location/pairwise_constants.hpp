@@ -6,7 +6,7 @@
 #include <bit>
 #include <cstdint>
 
-namespace _tolvane_py::location {
+namespace brimsel::location {
 
 // 3/π in double arithmetic: the Gaussian efficiency of Hodges–Lehmann (the
 // Wilcoxon asymptotic relative efficiency).
@@ -19,4 +19,4 @@ static_assert(std::bit_cast<std::uint64_t>(kThreeOverPi) == 0x3FEE8EC8A4AEACC4);
 inline constexpr double kPairwiseBreakdown = 0x1.2bec333018866p-2;
 static_assert(std::bit_cast<std::uint64_t>(kPairwiseBreakdown) == 0x3FD2BEC333018866);
 
-}  // namespace _tolvane_py::location
+}  // namespace brimsel::location

@@ -1,0 +1,207 @@
+#include <brimsel/multivariate/concentration.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include <brimsel_core/total_order.hpp>
+#include <brimsel/multivariate/cholesky.hpp>
+#include <brimsel/multivariate/select_smallest.hpp>
+
+namespace brimsel::multivariate::mcd {
+
+namespace {
+
+// Rows per block of the distance pass: the centred block, its product with
+// the inverse and the quadratic forms stay in the first-level cache.
+constexpr std::size_t kBlockRows = 256;
+
+// The kernels below are written once over the order p, instantiated for the
+// small orders (Fixed = p) so that their loops unroll, and compiled for the
+// wider vector units as well; lanes and unrolling change no sum's order.
+constexpr std::size_t kMaxFixedOrder = 8;
+
+// Quadratic forms of `count` rows from `start`: per row, Σ_j c_j·(Σ_k c_k·V_kj)
+// with c the centred row, every sum in index order from zero; the rows of the
+// block run side by side.
+template <std::size_t Fixed>
+inline void block_forms(const double* data, std::size_t n, std::size_t runtime_p, std::size_t start,
+                        std::size_t count, const double* mu, const double* v, double* centred,
+                        double* partial, double* form) {
+    if constexpr (Fixed > 0) {
+        // One row at a time in registers; the compiler runs rows side by side.
+        for (std::size_t b = 0; b < count; ++b) {
+            double c[Fixed];
+            for (std::size_t k = 0; k < Fixed; ++k) c[k] = data[k * n + start + b] - mu[k];
+            double q = 0.0;
+            for (std::size_t j = 0; j < Fixed; ++j) {
+                double s = 0.0;
+                for (std::size_t k = 0; k < Fixed; ++k) s += c[k] * v[j * Fixed + k];
+                q += c[j] * s;
+            }
+            form[b] = q;
+        }
+    } else {
+        const std::size_t p = runtime_p;
+        for (std::size_t k = 0; k < p; ++k) {
+            const double* column = data + k * n + start;
+            double* out = centred + k * kBlockRows;
+            const double m = mu[k];
+            for (std::size_t b = 0; b < count; ++b) out[b] = column[b] - m;
+        }
+        for (std::size_t b = 0; b < count; ++b) form[b] = 0.0;
+        for (std::size_t j = 0; j < p; ++j) {
+            for (std::size_t b = 0; b < count; ++b) partial[b] = 0.0;
+            for (std::size_t k = 0; k < p; ++k) {
+                const double vkj = v[j * p + k];
+                const double* ck = centred + k * kBlockRows;
+                for (std::size_t b = 0; b < count; ++b) partial[b] += ck[b] * vkj;
+            }
+            const double* cj = centred + j * kBlockRows;
+            for (std::size_t b = 0; b < count; ++b) form[b] += cj[b] * partial[b];
+        }
+    }
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"), flatten)) void forms_into_keys(
+    const double* data, std::size_t n, std::size_t p, const double* mu, const double* v,
+    double* buffer, std::int64_t* keys) {
+    double* centred = buffer;
+    double* partial = centred + kBlockRows * p;
+    double* form = partial + kBlockRows;
+    for (std::size_t start = 0; start < n; start += kBlockRows) {
+        const std::size_t count = std::min(kBlockRows, n - start);
+        switch (p) {
+#define BRIMSEL_FORMS_CASE(P)                                                                   \
+    case P: block_forms<P>(data, n, p, start, count, mu, v, centred, partial, form); break;
+            BRIMSEL_FORMS_CASE(1)
+            BRIMSEL_FORMS_CASE(2)
+            BRIMSEL_FORMS_CASE(3)
+            BRIMSEL_FORMS_CASE(4)
+            BRIMSEL_FORMS_CASE(5)
+            BRIMSEL_FORMS_CASE(6)
+            BRIMSEL_FORMS_CASE(7)
+            BRIMSEL_FORMS_CASE(8)
+#undef BRIMSEL_FORMS_CASE
+            default: block_forms<0>(data, n, p, start, count, mu, v, centred, partial, form);
+        }
+        for (std::size_t b = 0; b < count; ++b) keys[start + b] = brimsel_core::total_order_key(form[b]);
+    }
+}
+
+// The mean of the given rows (column sums in row order, divided by m) and
+// Σ c_l·c_k over the rows centred on it, in row order, into the lower
+// the lower triangle of `products` (p × p, row-major).
+template <std::size_t Fixed>
+inline void mean_and_products(const double* rows, const std::uint64_t* subset, std::size_t m,
+                              std::size_t runtime_p, double* mean, double* products,
+                              double* centred) {
+    const std::size_t p = Fixed ? Fixed : runtime_p;
+    double local_sums[Fixed ? Fixed : 1];
+    double* sums = Fixed ? local_sums : mean;
+    for (std::size_t j = 0; j < p; ++j) sums[j] = 0.0;
+    for (std::size_t t = 0; t < m; ++t) {
+        const double* row = rows + subset[t] * p;
+        for (std::size_t j = 0; j < p; ++j) sums[j] += row[j];
+    }
+    for (std::size_t j = 0; j < p; ++j) mean[j] = sums[j] / static_cast<double>(m);
+
+    double local[Fixed ? Fixed * Fixed : 1];
+    double* acc = Fixed ? local : products;
+    for (std::size_t i = 0; i < p * p; ++i) acc[i] = 0.0;
+    double local_row[Fixed ? Fixed : 1];
+    double* c = Fixed ? local_row : centred;
+    for (std::size_t t = 0; t < m; ++t) {
+        const double* row = rows + subset[t] * p;
+        for (std::size_t j = 0; j < p; ++j) c[j] = row[j] - mean[j];
+        for (std::size_t l = 0; l < p; ++l)
+            for (std::size_t k = 0; k <= l; ++k) acc[l * p + k] += c[l] * c[k];
+    }
+    if (Fixed)
+        for (std::size_t i = 0; i < p * p; ++i) products[i] = acc[i];
+}
+
+__attribute__((target_clones("avx2", "default"), flatten)) void subset_estimate(
+    const double* rows, const std::uint64_t* subset, std::size_t m, std::size_t p, double* mean,
+    double* products, double* centred) {
+    switch (p) {
+#define BRIMSEL_PRODUCTS_CASE(P) \
+    case P: mean_and_products<P>(rows, subset, m, p, mean, products, centred); break;
+        BRIMSEL_PRODUCTS_CASE(1)
+        BRIMSEL_PRODUCTS_CASE(2)
+        BRIMSEL_PRODUCTS_CASE(3)
+        BRIMSEL_PRODUCTS_CASE(4)
+        BRIMSEL_PRODUCTS_CASE(5)
+        BRIMSEL_PRODUCTS_CASE(6)
+        BRIMSEL_PRODUCTS_CASE(7)
+        BRIMSEL_PRODUCTS_CASE(8)
+#undef BRIMSEL_PRODUCTS_CASE
+        default: mean_and_products<0>(rows, subset, m, p, mean, products, centred);
+    }
+}
+
+}  // namespace
+
+Concentration::Concentration(const Matrix& x, std::size_t h)
+    : x_(x), h_(h), rows_(static_cast<std::size_t>(x.size())),
+      block_(kBlockRows * (static_cast<std::size_t>(x.cols()) + 2)),
+      keys_(static_cast<std::size_t>(x.rows())), sums_(static_cast<std::size_t>(x.cols() * x.cols())),
+      centred_row_(static_cast<std::size_t>(x.cols())) {
+    const auto n = static_cast<std::size_t>(x.rows());
+    const auto p = static_cast<std::size_t>(x.cols());
+    for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t j = 0; j < p; ++j)
+            rows_[i * p + j] = x(static_cast<Eigen::Index>(i), static_cast<Eigen::Index>(j));
+    scratch_.reserve(3 * n);
+    selected_.reserve(n);
+    factor_.resize(x.cols(), x.cols());
+    work_.resize(x.cols(), x.cols());
+    inverse_.resize(x.cols(), x.cols());
+}
+
+void Concentration::estimate(std::span<const std::uint64_t> rows, State& state) {
+    const auto p = static_cast<std::size_t>(x_.cols());
+    const std::size_t m = rows.size();
+    state.location.resize(x_.cols());
+    state.covariance.resize(x_.cols(), x_.cols());
+    // The product is symmetric, so the mirror has the same bits.
+    double* products = sums_.data();
+    subset_estimate(rows_.data(), rows.data(), m, p, state.location.data(), products,
+                    centred_row_.data());
+    const double divisor = m >= 2 ? static_cast<double>(m - 1) : 1.0;
+    for (std::size_t l = 0; l < p; ++l) {
+        for (std::size_t k = 0; k <= l; ++k) {
+            const double v = products[l * p + k] / divisor;
+            state.covariance(static_cast<Eigen::Index>(l), static_cast<Eigen::Index>(k)) = v;
+            state.covariance(static_cast<Eigen::Index>(k), static_cast<Eigen::Index>(l)) = v;
+        }
+    }
+}
+
+std::optional<double> Concentration::log_det(const Matrix& covariance) {
+    if (!linalg::cholesky_into(covariance, factor_)) return std::nullopt;
+    const double value = linalg::log_det_of_factor(factor_);
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+bool Concentration::invert(const Matrix& covariance) {
+    if (!log_det(covariance)) return false;
+    linalg::inverse_from_factor(factor_, work_, inverse_);
+    return true;
+}
+
+const std::vector<std::uint64_t>& Concentration::select(const Vector& location) {
+    const auto n = static_cast<std::size_t>(x_.rows());
+    const auto p = static_cast<std::size_t>(x_.cols());
+    forms_into_keys(x_.data(), n, p, location.data(), inverse_.data(), block_.data(), keys_.data());
+    select_smallest(keys_, h_, scratch_, selected_);
+    return selected_;
+}
+
+bool Concentration::step(State& state) {
+    if (!invert(state.covariance)) return false;
+    estimate(select(state.location), state);
+    return true;
+}
+
+}  // namespace brimsel::multivariate::mcd

@@ -1,0 +1,67 @@
+#include <brimsel/multivariate/h_smallest.hpp>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <tolvane_testing/support.hpp>
+
+#include "multivariate_test_data.hpp"
+
+namespace {
+
+using brimsel::multivariate::mcd::h_smallest;
+using brimsel_core::Vector;
+using tolvane_testing::kInf;
+using tolvane_testing::kNaN;
+using multivariate_test_data::plain_h_smallest;
+
+TEST(HSmallestTest, TotalOrderWithTiesToTheLowerRow) {
+    const Vector d2{{3.0, -0.0, kNaN, 0.0, -kNaN, kInf, 1.0, 0.0, -kInf, 3.0}};
+    EXPECT_EQ(h_smallest(d2, 1), (std::vector<std::uint64_t>{4}));
+    EXPECT_EQ(h_smallest(d2, 3), (std::vector<std::uint64_t>{1, 4, 8}));
+    EXPECT_EQ(h_smallest(d2, 4), (std::vector<std::uint64_t>{1, 3, 4, 8}));
+    EXPECT_EQ(h_smallest(d2, 7), (std::vector<std::uint64_t>{0, 1, 3, 4, 6, 7, 8}));
+    EXPECT_EQ(h_smallest(d2, 9), (std::vector<std::uint64_t>{0, 1, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(h_smallest(d2, 10).size(), 10u);
+    EXPECT_EQ(h_smallest(d2, 99).size(), 10u);
+    EXPECT_TRUE(h_smallest(d2, 0).empty());
+    EXPECT_TRUE(h_smallest(Vector(0), 3).empty());
+}
+
+// Small and large n (the large ones bracket the threshold from a sample),
+// few distinct values (many ties at the threshold), special values.
+TEST(HSmallestTest, MatchesTheStableSortOnRandomInputs) {
+    std::mt19937_64 rng(11);
+    const double specials[] = {0.0, -0.0, kNaN, -kNaN, kInf, -kInf, 1.0};
+    for (const std::size_t n : {5, 17, 300, 4096, 4097, 9000, 20000}) {
+        for (const int distinct : {2, 7, 50, 0}) {
+            Vector d2(static_cast<Eigen::Index>(n));
+            for (Eigen::Index i = 0; i < d2.size(); ++i) {
+                if (rng() % 50 == 0)
+                    d2(i) = specials[rng() % 7];
+                else if (distinct > 0)
+                    d2(i) = static_cast<double>(rng() % distinct);
+                else
+                    d2(i) = std::ldexp(static_cast<double>(rng() >> 11), -50);
+            }
+            for (const std::size_t h : {std::size_t{1}, n / 3, n / 2 + 1, n - 1, n})
+                ASSERT_EQ(h_smallest(d2, h), plain_h_smallest(d2, h)) << n << " " << distinct << " " << h;
+        }
+    }
+}
+
+// Every sampled position holds the smallest value, so the bracket from the
+// sample misses the threshold and the selection falls back to all keys.
+TEST(HSmallestTest, AnUnrepresentativeSampleStillGivesTheExactSet) {
+    const std::size_t n = 8192;
+    Vector d2(static_cast<Eigen::Index>(n));
+    for (std::size_t i = 0; i < n; ++i) d2(static_cast<Eigen::Index>(i)) = static_cast<double>(n - i);
+    for (std::size_t j = 0; j < 1024; ++j) d2(static_cast<Eigen::Index>(j * n / 1024)) = 0.5;
+    for (const std::size_t h : {1000, 1024, 1025, 4000})
+        EXPECT_EQ(h_smallest(d2, h), plain_h_smallest(d2, h)) << h;
+}
+
+}  // namespace
