@@ -712,7 +712,22 @@ class Fuzzer:
             obj, _ = bucket.pop(self.rng.randrange(len(bucket)))
         return obj
 
+    def make_bare_instances(self):
+        """Class objects accept attribute assignment, so `__new__` can be replaced by one
+        that bypasses the module and yields instances without a record. The replaced
+        `__new__` cannot be put back, so this comes last in a run."""
+        for cls in self.classes:
+            cls.__new__ = lambda c, *args, **kwargs: object.__new__(c)
+            self.invoke(Entry(f"{cls.__name__} (bare)", "class", cls, []), None, None)
+
     def run(self, calls):
+        done = self.loop(calls - calls // 10)
+        if not self.failures:
+            self.make_bare_instances()
+            done += self.loop(calls // 10)
+        return done
+
+    def loop(self, calls):
         done = 0
         while done < calls and not self.failures:
             r = self.rng.random()
