@@ -550,12 +550,13 @@ class Fuzzer:
     def arguments(self, params, shape, owner):
         rng = self.rng
         args, kwargs = [], {}
-        if params is None:  # signature unknown: a few positional and keyword guesses
+        if params is None:  # signature unknown (classes on 3.9): a few positional and keyword guesses
             for _ in range(rng.choice([0, 0, 1, 2, 3])):
-                args.append(self.value(None, shape))
+                args.append(self.value_for(Param("n_positional", None, False, False), shape, owner))
             for _ in range(rng.choice([0, 0, 1, 2])):
-                kwargs[rng.choice(["loss", "scale", "tol", "max_iter", "seed", "coverage", "n_subsamples",
-                                   "delta", "reweight", "x"])] = self.value(None, shape)
+                name = rng.choice(["loss", "scale", "tol", "max_iter", "seed", "coverage", "n_subsamples", "n_iter",
+                                   "delta", "reweight", "location", "x"])
+                kwargs[name] = self.value_for(Param(name, None, False, True), shape, owner)
             return args, kwargs
         positional = True
         for param in params:
