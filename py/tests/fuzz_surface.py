@@ -359,7 +359,7 @@ class Fuzzer:
             flat[self.rng.randrange(flat.size)] = self.rng.choice(EDGE_FLOATS)
         return a
 
-    DATA_KINDS = ("matrix", "matrix_with_extra_column", "vector", "list", "square", "scalar")
+    DATA_KINDS = ("matrix", "matrix_with_extra_column", "vector", "row", "list", "square", "scalar")
 
     def plausible_data(self, shape, key):
         """Data of a kind that made this parameter of this callable work before, or any kind."""
@@ -368,7 +368,7 @@ class Fuzzer:
         if known and self.rng.random() < 0.8:
             kind = self.rng.choice(known)
         else:
-            kind = self.rng.choices(self.DATA_KINDS, (7, 1, 7, 2, 1, 2))[0]
+            kind = self.rng.choices(self.DATA_KINDS, (7, 1, 7, 2, 2, 2, 2))[0]
         self.kinds[key] = kind
         if kind == "matrix":
             return self.float_array((n, p))
@@ -376,10 +376,13 @@ class Fuzzer:
             return self.float_array((n, p + 1))
         if kind == "vector":
             return self.float_array((n,))
+        if kind == "row":
+            return self.float_array((p,))
         if kind == "list":
             return list(self.float_array((n,)))
         if kind == "square":
-            return self.float_array((p, p))
+            a = self.float_array((p, p))
+            return a @ a.T + np.eye(p) if self.rng.random() < 0.7 else a  # mostly positive definite
         return self.rng.choice(EDGE_FLOATS)
 
     def strange_array(self, shape):
@@ -438,7 +441,8 @@ class Fuzzer:
         rng = self.rng
         name = param.name if param else ""
         default = param.default if param else None
-        if rng.random() < 0.55:
+        # Required parameters are plausible more often, so calls with several still get through.
+        if rng.random() < (0.7 if param is not None and param.required else 0.55):
             if name in ("loss", "s_loss", "m_loss"):
                 return rng.choice([None, rng.choice(NAMES[:8]), self.pooled({"Loss"}) or "huber"])
             if name == "scale" and default is None and param and not param.required:
@@ -612,6 +616,7 @@ class Fuzzer:
                 reason = f"{entry.name}: {type(exc).__name__}: {str(exc)[:60]}"
                 self.reasons[reason] = self.reasons.get(reason, 0) + 1
             self.call_arrays = outer_arrays
+            self.learn(entry, kinds, exc)
             self.judge(entry, exc, receiver, receiver_thread, args)
             return
         self.local.depth -= 1
@@ -619,14 +624,27 @@ class Fuzzer:
         self.count(entry.name, 1)
         if self.trace and type(result) in self.members:
             print(f"[{self.seed}]   -> {id(result):#x}", file=sys.stderr, flush=True)
-        with self.lock:
-            for key, kind in kinds.items():
-                known = self.good_kinds.setdefault(key, [])
-                if kind not in known:
-                    known.append(kind)
+        self.learn(entry, kinds, None)
         if entry.kind == "repr" and not isinstance(result, str):
             self.fail(f"{entry.name} returned {type(result).__name__}, not str")
         self.remember(result)
+
+    def learn(self, entry, kinds, exc):
+        """Remembers the data kinds that passed conversion: all of them after a return or
+        a library error; after a refused argument, the ones before it (parameters are
+        converted in signature order, and the refused one is named in its TypeError)."""
+        passed = set(kinds)
+        if exc is not None and not isinstance(exc, m.RobustError):
+            refused = str(exc).split("'")[1] if isinstance(exc, TypeError) and str(exc).startswith("argument '") else None
+            names = [p.name for p in entry.params or []]
+            if refused not in names:
+                return
+            passed = {key for key in kinds if key[1] in names[: names.index(refused)]}
+        with self.lock:
+            for key in passed:
+                known = self.good_kinds.setdefault(key, [])
+                if kinds[key] not in known:
+                    known.append(kinds[key])
 
     def judge(self, entry, exc, receiver, receiver_thread, args):
         if isinstance(exc, ALLOWED) or self.documented_panic(exc, receiver, receiver_thread):
