@@ -11,7 +11,7 @@ seeds=${2:-1-1000000}
 jobs=${TOLVANE_JOBS:-3}
 
 cd "$root"
-cmake --preset asan-ubsan >/dev/null
+cmake --preset asan-ubsan -DPython_EXECUTABLE="$(python3 -c 'import sys; print(sys.executable)')" >/dev/null
 cmake --build --preset asan-ubsan -j "$jobs"
 python=""
 while IFS= read -r line; do

@@ -69,7 +69,8 @@ fi
 # against the sanitized module, and a one-minute fuzz run of the Python surface.
 stage "sanitizers (ASan + UBSan): build"
 cd "$root"
-cmake --preset asan-ubsan >/dev/null
+# The interpreter that setup.sh equipped with NumPy and pytest runs the Python tests.
+cmake --preset asan-ubsan -DPython_EXECUTABLE="$(python3 -c 'import sys; print(sys.executable)')" >/dev/null
 cmake --build --preset asan-ubsan -j "$jobs"
 stage "sanitizers (ASan + UBSan): C++ tests, Python tests, fuzz"
 ctest --preset asan-ubsan -j "$jobs"
