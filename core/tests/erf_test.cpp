@@ -1,4 +1,4 @@
-#include <brimsel_core/scale/erf.hpp>
+#include <brimsel_core/math/erf.hpp>
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 namespace {
 
-using brimsel_core::scale::erf;
+using brimsel_core::math::erf;
 
 // (x, erf(x)) as bit patterns, computed by musl's libm. The first three are
 // erf(k / sqrt 2) for k = 1.345, 1 and 2 as the scale estimator forms them;

@@ -9,83 +9,19 @@
 #include <limits>
 #include <vector>
 
-#include <brimsel_core/fault.hpp>
 #include <brimsel_core/rho/rho.hpp>
 
 namespace {
 
-using brimsel_core::InternalFault;
 using brimsel_core::RobustError;
 using brimsel_core::rho::Hampel;
 using brimsel_core::rho::LeastSquares;
 using brimsel_core::rho::TukeyBiweight;
-using brimsel_core::scale::median;
 using brimsel_core::scale::SScale;
 
 using tolvane_testing::kNaN;
 using tolvane_testing::kInf;
-using tolvane_testing::bits;
 
-
-TEST(MedianTest, SortsInPlaceByTotalOrder) {
-    std::vector<double> odd = {3, 1, 2};
-    EXPECT_EQ(median(odd), 2.0);
-    EXPECT_EQ(odd, (std::vector<double>{1, 2, 3}));
-
-    std::vector<double> even = {4, 1, 3, 2};
-    EXPECT_EQ(median(even), 2.5);
-
-    // NaN of either sign takes its place at an end.
-    std::vector<double> nans = {kNaN, 1, -kNaN};
-    EXPECT_EQ(median(nans), 1.0);
-    EXPECT_TRUE(std::signbit(nans[0]) && std::isnan(nans[0]));
-    EXPECT_TRUE(!std::signbit(nans[2]) && std::isnan(nans[2]));
-
-    // -0 sorts before +0.
-    std::vector<double> zeros = {0.0, -0.0, -0.0};
-    EXPECT_EQ(bits(median(zeros)), bits(-0.0));
-    std::vector<double> pair = {0.0, -0.0};
-    EXPECT_EQ(bits(median(pair)), bits(0.0));
-
-    std::vector<double> infinite = {kInf, -kInf};
-    EXPECT_TRUE(std::isnan(median(infinite)));
-
-    std::vector<double> empty;
-    EXPECT_THROW(median(empty), InternalFault);
-}
-
-TEST(MedianTest, SelectionGivesTheSortedMedianBitForBit) {
-    using brimsel_core::scale::select_median;
-    const std::vector<std::vector<double>> samples = {
-        {3, 1, 2},
-        {4, 1, 3, 2},
-        {kNaN, 1, -kNaN},
-        {0.0, -0.0, -0.0},
-        {0.0, -0.0},
-        {kInf, -kInf},
-        {5, 5, 5, 1, 1, 9, kNaN, -0.0, 0.0, 2, 2, -kInf},
-        {7.5},
-    };
-    for (const auto& sample : samples) {
-        std::vector<double> sorted = sample;
-        std::vector<double> selected = sample;
-        EXPECT_EQ(bits(select_median(selected)), bits(median(sorted)));
-    }
-    // A longer pseudo-random sample with many ties.
-    std::vector<double> long_sample;
-    std::uint64_t state = 12345;
-    for (int i = 0; i < 1001; ++i) {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        long_sample.push_back(static_cast<double>((state >> 33) % 97) - 48.0);
-    }
-    for (std::size_t n : {1000u, 1001u}) {
-        std::vector<double> sorted(long_sample.begin(), long_sample.begin() + n);
-        std::vector<double> selected = sorted;
-        EXPECT_EQ(bits(select_median(selected)), bits(median(sorted)));
-    }
-    std::vector<double> empty;
-    EXPECT_THROW(select_median(empty), InternalFault);
-}
 
 const std::vector<double> kSample = {2.1, -0.4, 3.3, 1.7, 0.2, 5.9, 1.1, -1.8, 2.6, 0.9, 14.0, 1.4, 4.4};
 

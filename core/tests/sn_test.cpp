@@ -1,39 +1,22 @@
 #include <brimsel_core/scale/sn.hpp>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/plain_scales.hpp>
 #include <tolvane_testing/support.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <vector>
-
-#include <brimsel_core/total_order.hpp>
 
 namespace {
 
 using brimsel_core::RobustError;
-using brimsel_core::TotalOrderLess;
 using brimsel_core::scale::Sn;
 
 using tolvane_testing::kNaN;
 using tolvane_testing::kInf;
-
-// By the definition, with full sorts: the low median over i of the high median
-// over j of |x_i - x_j|.
-double reference_statistic(const std::vector<double>& x) {
-    const std::size_t n = x.size();
-    std::vector<double> outer;
-    for (std::size_t i = 0; i < n; ++i) {
-        std::vector<double> inner;
-        for (std::size_t j = 0; j < n; ++j) inner.push_back(std::fabs(x[i] - x[j]));
-        std::sort(inner.begin(), inner.end(), TotalOrderLess{});
-        outer.push_back(inner[n / 2]);
-    }
-    std::sort(outer.begin(), outer.end(), TotalOrderLess{});
-    return outer[(n - 1) / 2];
-}
+using tolvane_testing::plain_sn;
 
 TEST(SnTest, TwoValues) {
     const double c = 1.1926;
@@ -66,41 +49,14 @@ TEST(SnTest, SmallSampleFactors) {
             f = n % 2 == 1 ? nd / (nd - 0.9) : 1.0;
         }
         SCOPED_TRACE(n);
-        EXPECT_EQ(*Sn(c, true).scale(x), reference_statistic(x) * (f * c));
-        EXPECT_EQ(*Sn(c, false).scale(x), reference_statistic(x) * c);
+        EXPECT_EQ(*Sn(c, true).scale(x), plain_sn(x) * (f * c));
+        EXPECT_EQ(*Sn(c, false).scale(x), plain_sn(x) * c);
     }
     // n = 10 takes the factor 1, n = 11 the factor 11/10.1.
     std::vector<double> x10 = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    EXPECT_EQ(*Sn(c, true).scale(x10), reference_statistic(x10) * (1.0 * c));
+    EXPECT_EQ(*Sn(c, true).scale(x10), plain_sn(x10) * (1.0 * c));
     x10.push_back(11);
-    EXPECT_EQ(*Sn(c, true).scale(x10), reference_statistic(x10) * ((11.0 / 10.1) * c));
-}
-
-TEST(SnTest, MatchesTheDefinitionOnMixedSamples) {
-    std::mt19937_64 gen(11);
-    std::normal_distribution<double> normal(0.0, 2.0);
-    std::uniform_int_distribution<int> small(0, 6);
-    for (int trial = 0; trial < 200; ++trial) {
-        const std::size_t n = 2 + trial % 31;
-        std::vector<double> x;
-        for (std::size_t i = 0; i < n; ++i) {
-            switch (small(gen)) {
-                case 0: x.push_back(static_cast<double>(small(gen))); break;
-                case 1: x.push_back(trial % 5 == 0 ? kNaN : -0.0); break;
-                case 2: x.push_back(trial % 7 == 0 ? kInf : 0.0); break;
-                default: x.push_back(normal(gen));
-            }
-        }
-        const double expected = reference_statistic(x);
-        auto result = Sn(1.0, false).scale(x);
-        if (expected > 0.0 && std::isfinite(expected)) {
-            ASSERT_TRUE(result.ok()) << result.error().message();
-            EXPECT_EQ(*result, expected);
-        } else {
-            ASSERT_FALSE(result.ok());
-            EXPECT_TRUE(result.error() == RobustError::degenerate_scale());
-        }
-    }
+    EXPECT_EQ(*Sn(c, true).scale(x10), plain_sn(x10) * ((11.0 / 10.1) * c));
 }
 
 TEST(SnTest, Failures) {

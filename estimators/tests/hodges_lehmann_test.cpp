@@ -5,6 +5,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <tolvane_testing/plain_scales.hpp>
+#include <tolvane_testing/random_samples.hpp>
 #include <tolvane_testing/support.hpp>
 
 namespace {
@@ -43,6 +45,61 @@ TEST(HodgesLehmann, NaNTakesItsTotalOrderPlace) {
     // Three NaN averages sort after 1, 1.5, 2: the median mixes 2 with a NaN.
     const std::vector<double> x = {kNaN, 1, 2};
     EXPECT_TRUE(std::isnan(*hodges_lehmann(x)));
+}
+
+// The plain method: every Walsh average formed, sorted, and the middle taken.
+double plain(const std::vector<double>& x) {
+    std::vector<double> averages;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        for (std::size_t j = i; j < x.size(); ++j) averages.push_back((x[j] + x[i]) * 0.5);
+    return tolvane_testing::plain_median(averages);
+}
+
+TEST(HodgesLehmann, MatchesThePlainMethodBitForBit) {
+    tolvane_testing::RandomSamples samples(2103);
+    for (int trial = 0; trial < 3000; ++trial) {
+        const std::vector<double> x = samples.sample(samples.size(1, 300), trial % 3 == 0);
+        const auto got = hodges_lehmann(x);
+        ASSERT_TRUE(got.ok());
+        EXPECT_SAME(plain(x), *got) << "trial " << trial << ", n = " << x.size();
+    }
+}
+
+TEST(HodgesLehmann, NonFiniteSamplesMatchThePlainMethod) {
+    const double huge = std::numeric_limits<double>::max();
+    const std::vector<std::vector<double>> cases = {
+        {kInf, -kInf},                        // the NaN of inf + -inf
+        {kInf, -kInf, 1, 2, 3},
+        {kInf, kInf, -kInf, 0, 1},
+        {kNaN, -kNaN},                        // the later NaN of a pair
+        {-kNaN, kNaN, 1},
+        {kNaN, 1, -kNaN, 2, kInf, -kInf, 3},
+        {kNaN, kNaN, kNaN},
+        {huge, huge, -huge, kInf, 1},         // sums that overflow tie with inf
+        {-kInf, -kInf, -kInf, 5},
+    };
+    for (const auto& x : cases) {
+        EXPECT_SAME(plain(x), *hodges_lehmann(x)) << ::testing::PrintToString(x);
+    }
+}
+
+// Beyond a million averages, so that the selection runs its pivot rounds.
+TEST(HodgesLehmann, LargeSamplesMatchThePlainMethod) {
+    tolvane_testing::RandomSamples samples(4);
+    for (const bool non_finite : {false, true}) {
+        for (const bool ties : {false, true}) {
+            std::vector<double> x = samples.sample(1501, false);
+            if (ties) {
+                for (double& v : x) v = std::round(std::fmod(std::fabs(v), 5.0));
+            }
+            if (non_finite) {
+                x[10] = kInf;
+                x[20] = -kNaN;
+            }
+            SCOPED_TRACE(::testing::Message() << "non-finite " << non_finite << ", ties " << ties);
+            EXPECT_SAME(plain(x), *hodges_lehmann(x));
+        }
+    }
 }
 
 TEST(HodgesLehmann, EmptySample) {

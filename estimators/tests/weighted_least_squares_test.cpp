@@ -1,7 +1,11 @@
 #include <brimsel/wls/weighted_least_squares.hpp>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -158,6 +162,75 @@ TEST(WeightedLeastSquares, RankTestIsRelativeToLargestPivot) {
               RobustError::singular());
     nearly(1, 1) = 1.0 + 1e-6;
     EXPECT_TRUE(weighted_least_squares(nearly, Vector::Ones(3), Vector::Ones(3)).ok());
+}
+
+}  // namespace
+
+namespace {
+
+// The reused buffers and the row-gathering entry against the plain call on
+// the gathered rows, bit for bit: one workspace through problems of varying
+// shape, rows taken out of order and repeated, non-finite values (a
+// signalling NaN included) in the design and the response.
+TEST(WeightedLeastSquares, WorkspaceAndRowGatherMatchThePlainCall) {
+    std::mt19937_64 gen(11);
+    std::normal_distribution<double> normal;
+    brimsel::wls::WlsWorkspace work;
+    brimsel::wls::WlsWorkspace rows_work;
+    const double signalling = std::bit_cast<double>(std::uint64_t{0x7FF0'0000'0000'0001});
+    for (const auto& [n, p] : {std::pair{40, 3}, std::pair{6, 6}, std::pair{200, 5}, std::pair{7, 2}}) {
+        for (const bool non_finite : {false, true}) {
+            Matrix x(n, p);
+            Vector y(n);
+            for (int i = 0; i < n; ++i) {
+                for (int j = 0; j < p; ++j) x(i, j) = normal(gen);
+                y(i) = normal(gen);
+            }
+            if (non_finite) {
+                x(1, 0) = signalling;
+                y(2) = -kNaN;
+            }
+            Vector w(n);
+            for (int i = 0; i < n; ++i) w(i) = std::fabs(normal(gen));
+            const auto plain = weighted_least_squares(x, y, w);
+            const auto reused = weighted_least_squares(x, y, w, work);
+            ASSERT_EQ(plain.ok(), reused.ok());
+            ASSERT_TRUE(plain.ok() || non_finite);
+            if (plain.ok()) {
+                EXPECT_SAME_ELEMENTS(*plain, *reused);
+            }
+
+            std::vector<std::uint64_t> rows;
+            for (int k = 0; k < n; ++k) rows.push_back(static_cast<std::uint64_t>((k * 11 + 3) % n));
+            rows.push_back(rows.front());
+            Matrix gx(static_cast<Eigen::Index>(rows.size()), p);
+            Vector gy(static_cast<Eigen::Index>(rows.size()));
+            for (std::size_t k = 0; k < rows.size(); ++k) {
+                gx.row(static_cast<Eigen::Index>(k)) = x.row(static_cast<Eigen::Index>(rows[k]));
+                gy(static_cast<Eigen::Index>(k)) = y(static_cast<Eigen::Index>(rows[k]));
+            }
+            const auto oracle = weighted_least_squares(gx, gy, Vector::Ones(gy.size()));
+            const auto gathered = brimsel::wls::unit_weight_least_squares(x, y, rows, rows_work);
+            ASSERT_EQ(oracle.ok(), gathered.ok());
+            ASSERT_TRUE(oracle.ok() || non_finite);
+            if (oracle.ok()) {
+                EXPECT_SAME_ELEMENTS(*oracle, *gathered);
+            }
+        }
+    }
+}
+
+TEST(WeightedLeastSquares, RowGatherErrors) {
+    brimsel::wls::WlsWorkspace work;
+    const std::vector<std::uint64_t> two = {0, 1};
+    EXPECT_EQ(brimsel::wls::unit_weight_least_squares(Matrix(5, 0), Vector(5), two, work).error(),
+              RobustError::singular());
+    EXPECT_EQ(brimsel::wls::unit_weight_least_squares(Matrix::Ones(5, 3), Vector(5), two, work).error(),
+              RobustError::insufficient_data(3, 2));
+    // Two equal rows of a two-column design: the rank test.
+    const std::vector<std::uint64_t> same = {1, 1, 1};
+    EXPECT_EQ(brimsel::wls::unit_weight_least_squares(design3(), vec({0, 1, 2, 3, 4}), same, work).error(),
+              RobustError::singular());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "error/robust_error.hpp"
 #include "location/location.hpp"
 #include "loss/loss.hpp"
+#include "multivariate/multivariate.hpp"
 #include "regression/regression.hpp"
 #include "scale/py_scale.hpp"
 
@@ -37,12 +38,17 @@ const binding::ClassSpec* const kClasses[] = {
     &regression::kRegressionFitClass,
     &regression::kLtsFitClass,
     &regression::kTheilSenFitClass,
-    // (multivariate result classes),
+    &multivariate::kScatterFitClass,
+    &multivariate::kMcdFitClass,
+    &multivariate::kTylerFitClass,
     &regression::kMEstimatorClass,
     &regression::kSEstimatorClass,
     &regression::kMMEstimatorClass,
     &regression::kLtsClass,
-    // (multivariate estimator classes)
+    &multivariate::kMcdClass,
+    &multivariate::kOgkClass,
+    &multivariate::kMScatterClass,
+    &multivariate::kTylerClass,
 };
 
 using FunctionGroup = std::span<PyMethodDef> (*)();
@@ -51,7 +57,7 @@ const FunctionGroup kFunctionGroups[] = {
     &scale::scale_functions,  // mad, qn, sn, huber_proposal2
     &location::location_functions,  // m_location, trimmed_mean, winsorized_mean, hodges_lehmann
     &regression::regression_functions,  // theil_sen
-    // (multivariate functions)
+    &multivariate::multivariate_functions,  // mahalanobis_distances, classical_covariance, distance_cutoff, outlier_flags
 };
 
 // ---- module body -----------------------------------------------------------------

@@ -25,6 +25,12 @@ def _design(m):
     return np.column_stack([np.ones(len(y)), x]), y
 
 
+def _stars(m):
+    import numpy as np
+
+    return np.column_stack(m.datasets.stars_cyg())
+
+
 # Every class of the module: name, factory of an instance, an attribute it has.
 INSTANCES = [
     ("Loss", lambda m: m.huber(), "name"),
@@ -38,6 +44,13 @@ INSTANCES = [
     ("SEstimator", lambda m: m.SEstimator(), "fit"),
     ("MMEstimator", lambda m: m.MMEstimator(), "fit"),
     ("Lts", lambda m: m.Lts(), "fit"),
+    ("ScatterFit", lambda m: m.Ogk().fit(_stars(m)), "location"),
+    ("McdFit", lambda m: m.Mcd().fit(_stars(m)), "support"),
+    ("TylerFit", lambda m: m.Tyler().fit(_stars(m)), "shape"),
+    ("Mcd", lambda m: m.Mcd(), "fit"),
+    ("Ogk", lambda m: m.Ogk(), "fit"),
+    ("MScatter", lambda m: m.MScatter(), "fit"),
+    ("Tyler", lambda m: m.Tyler(location=[1.0, 2.0]), "fit"),
 ]
 INSTANCE_IDS = [case[0] for case in INSTANCES]
 

@@ -80,8 +80,13 @@ def _overcommit_always():
 
 @pytest.mark.skipif(_overcommit_always(), reason="the kernel may grant the allocation and then thrash")
 def test_allocation_failure_is_a_memory_error(m):
-    # Qn keeps all n(n-1)/2 pairwise distances: 2e6 values would need ~16 TB,
-    # which the allocator refuses at once (unless the kernel overcommits always).
+    # Broadcast views of 2^40 rows cost nothing, but the design matrix copied
+    # out of them would need 16 TB, which the allocator refuses at once (unless
+    # the kernel overcommits always).
+    import numpy as np
+
+    x = np.broadcast_to(np.float64(1.0), (1 << 40, 2))
+    y = np.broadcast_to(np.float64(1.0), (1 << 40,))
     with pytest.raises(MemoryError):
-        m.qn().scale(range(2_000_000))
+        m.MEstimator().fit(x, y)
     assert m.qn().scale([1.0, 2.0, 4.0]) > 0

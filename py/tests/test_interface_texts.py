@@ -15,6 +15,12 @@ def _design(m):
     return np.column_stack([np.ones(len(y)), x]), y
 
 
+def _stars(m):
+    import numpy as np
+
+    return np.column_stack(m.datasets.stars_cyg())
+
+
 # An instance of each class with properties, to show that they refuse assignment.
 INSTANCES = {
     "Loss": lambda m: m.huber(),
@@ -23,6 +29,9 @@ INSTANCES = {
     "RegressionFit": lambda m: m.MEstimator().fit(*_design(m)),
     "LtsFit": lambda m: m.Lts().fit(*_design(m)),
     "TheilSenFit": lambda m: m.theil_sen([1.0, 2.0], [1.0, 3.0]),
+    "ScatterFit": lambda m: m.Ogk().fit(_stars(m)),
+    "McdFit": lambda m: m.Mcd().fit(_stars(m)),
+    "TylerFit": lambda m: m.Tyler().fit(_stars(m)),
 }
 
 # kind, dotted name ("" for the module itself), text signature, docstring.
@@ -70,6 +79,14 @@ TEXTS = [
      "A fitted Least Trimmed Squares regression."),
     ('class', 'TheilSenFit', None,
      "A fitted Theil–Sen simple-regression line ``y ≈ intercept + slope·x``."),
+    ('class', 'ScatterFit', None,
+     "A fitted robust location–scatter pair (shared by :class:`Ogk` and\n"
+     ":class:`MScatter`)."),
+    ('class', 'McdFit', None,
+     "A fitted Minimum Covariance Determinant estimate."),
+    ('class', 'TylerFit', None,
+     "A fitted Tyler shape estimate (shape only; distances rank but are not\n"
+     "χ²-calibrated)."),
     ('class', 'MEstimator', "(loss=None, scale=None, *, tol=1e-8, max_iter=100)",
      "Regression M-estimator (IRLS). Convex/unique for a monotone loss, but has\n"
      "**0 breakdown** against leverage; reach for :class:`MMEstimator` when\n"
@@ -87,6 +104,20 @@ TEXTS = [
     ('class', 'Lts', "(*, coverage=None, n_subsamples=500, seed=None, tol=1e-8, max_iter=100)",
      "Least Trimmed Squares (FAST-LTS): a high-breakdown initializer that minimises\n"
      "the sum of the ``h`` smallest squared residuals."),
+    ('class', 'Mcd', "(*, coverage=None, n_subsamples=500, reweight=True, seed=None, tol=1e-8, max_iter=100)",
+     "FAST-MCD: affine-equivariant, 50%-breakdown robust covariance, reweighted\n"
+     "(RMCD) by default. Reproducible by default; set ``seed`` for another run."),
+    ('class', 'Ogk', "(scale=None, *, n_iter=2, reweight=True)",
+     "OGK: a fast, deterministic, positive-definite robust covariance. ``scale``\n"
+     "defaults to ``Qn``."),
+    ('class', 'MScatter', "(loss=None, *, tol=1e-8, max_iter=100)",
+     "A monotone M-estimator of location and scatter (low breakdown ≈ ``1/(p+1)``;\n"
+     "the multivariate analogue of regression M-estimation). ``loss`` defaults to\n"
+     "Huber."),
+    ('class', 'Tyler', "(*, location=None, tol=1e-8, max_iter=100)",
+     "Tyler's distribution-free M-estimator of *shape* (unit determinant). A robust\n"
+     "centre may be supplied via ``location``; the default is the coordinatewise\n"
+     "median."),
     # ---- module functions
     ('function', 'least_squares', "()",
      "The least-squares (L2) loss ``ρ(r) = r²/2``: the efficient, zero-breakdown\n"
@@ -156,6 +187,17 @@ TEXTS = [
     # ---- module functions
     ('function', 'theil_sen', "(x, y)",
      "Fit a Theil–Sen line (median of pairwise slopes) to paired ``(x, y)`` data."),
+    ('function', 'mahalanobis_distances', "(x, loc, scatter)",
+     "Robust Mahalanobis distances of every row of ``X`` given a location ``loc``\n"
+     "(``p``-vector) and an SPD scatter ``scatter`` (``p × p``)."),
+    ('function', 'classical_covariance', "(x)",
+     "The classical (non-robust) mean and unbiased sample covariance of ``X``,\n"
+     "returned as ``(mean, covariance)``."),
+    ('function', 'distance_cutoff', "(p, quantile)",
+     "The distance cutoff ``√χ²_{p, quantile}`` for flagging outliers on ``p``\n"
+     "variables."),
+    ('function', 'outlier_flags', "(distances, p, quantile)",
+     "Flag ``distances`` exceeding ``distance_cutoff(p, quantile)``."),
     # ---- methods
     ('method', 'Loss.rho', "($self, r)",
      "``ρ(r)``: the loss at residual ``r``."),
@@ -202,6 +244,26 @@ TEXTS = [
      "Fit to design matrix ``X`` (``n × p``) and response ``y`` (``n``)."),
     ('method', 'Lts.fit', "($self, x, y)",
      "Fit to design matrix ``X`` (``n × p``) and response ``y`` (``n``)."),
+    ('method', 'ScatterFit.distance_cutoff', "($self, quantile)",
+     "The distance cutoff ``√χ²_{p, quantile}``."),
+    ('method', 'ScatterFit.outliers', "($self, quantile)",
+     "Flag each fitted row as an outlier (distance above the cutoff)."),
+    ('method', 'McdFit.distance_cutoff', "($self, quantile)",
+     "The distance cutoff ``√χ²_{p, quantile}``."),
+    ('method', 'McdFit.outliers', "($self, quantile)",
+     "Flag each fitted row as an outlier (distance above the cutoff)."),
+    ('method', 'TylerFit.outliers_assuming_chi2_radial', "($self, quantile)",
+     "Flag outliers assuming a χ²-radial (e.g. Gaussian) model, an opt-in that\n"
+     "disregards the unidentified scale; for distribution-free use, threshold\n"
+     ":attr:`distances` directly."),
+    ('method', 'Mcd.fit', "($self, x)",
+     "Fit to the ``n × p`` data matrix ``X``."),
+    ('method', 'Ogk.fit', "($self, x)",
+     "Fit to the ``n × p`` data matrix ``X``."),
+    ('method', 'MScatter.fit', "($self, x)",
+     "Fit to the ``n × p`` data matrix ``X``."),
+    ('method', 'Tyler.fit', "($self, x)",
+     "Fit to the ``n × p`` data matrix ``X``."),
     # ---- properties
     ('property', 'Loss.tuning', None,
      "The tuning constant (``nan`` for losses without one, e.g. L1/least squares)."),
@@ -247,6 +309,40 @@ TEXTS = [
      "The median-of-pairwise-slopes estimate."),
     ('property', 'TheilSenFit.intercept', None,
      "The intercept, ``median(yᵢ − slope·xᵢ)``."),
+    ('property', 'ScatterFit.location', None,
+     "Robust location estimate ``μ̂`` (a ``p``-vector)."),
+    ('property', 'ScatterFit.scatter', None,
+     "Robust scatter (covariance) estimate ``Σ̂`` (``p × p``, SPD)."),
+    ('property', 'ScatterFit.distances', None,
+     "Robust Mahalanobis distances of the fitted rows."),
+    ('property', 'ScatterFit.weights', None,
+     "Final per-observation weights."),
+    ('property', 'McdFit.location', None,
+     "Reweighted (RMCD) location: the primary estimate."),
+    ('property', 'McdFit.scatter', None,
+     "Reweighted (RMCD) covariance: the primary estimate."),
+    ('property', 'McdFit.distances', None,
+     "Robust Mahalanobis distances w.r.t. the primary ``(location, scatter)``."),
+    ('property', 'McdFit.weights', None,
+     "Reweighting weights (``1`` retained, ``0`` rejected by the χ² cutoff)."),
+    ('property', 'McdFit.raw_location', None,
+     "Raw (consistency-corrected) MCD location: the best ``h``-subset mean."),
+    ('property', 'McdFit.raw_scatter', None,
+     "Raw (consistency-corrected) MCD covariance."),
+    ('property', 'McdFit.support', None,
+     "The retained min-determinant ``h``-subset (ascending indices)."),
+    ('property', 'McdFit.coverage', None,
+     "Coverage ``h``."),
+    ('property', 'McdFit.objective', None,
+     "The MCD objective: ``log det`` of the raw subset covariance."),
+    ('property', 'McdFit.breakdown_point', None,
+     "Breakdown point ``(n − h + 1)/n``."),
+    ('property', 'TylerFit.location', None,
+     "The robust centre ``μ̂``."),
+    ('property', 'TylerFit.shape', None,
+     "The unit-determinant shape matrix ``V̂`` (``det V̂ = 1``)."),
+    ('property', 'TylerFit.distances', None,
+     "Robust distances from the shape (good for ranking, not χ²-calibrated)."),
 ]
 
 

@@ -34,6 +34,7 @@ def _exercise_heavy(m, keep):
     m.gaussian_efficiency(loss), m.asymptotic_variance(loss=loss)
     m.datasets.stackloss(), m.datasets.stars_cyg()
     _exercise_regression(m, keep)
+    _exercise_multivariate(m, keep)
 
 
 def _exercise_regression(m, keep):
@@ -61,6 +62,68 @@ def _exercise_regression(m, keep):
     _expect(TypeError, m.Lts().fit, x, y32)
     _expect(TypeError, m.MEstimator().fit, keep["sample"], y)
     _expect(TypeError, m.SEstimator().fit, x)
+
+
+def _read_scatter_fit(fit):
+    fit.location, fit.distances
+    if type(fit).__name__ == "TylerFit":
+        fit.shape, fit.outliers_assuming_chi2_radial(0.975)
+        _expect(TypeError, fit.outliers_assuming_chi2_radial, "q")
+        return
+    fit.scatter, fit.weights, fit.distance_cutoff(0.9), fit.outliers(0.975)
+    _expect(TypeError, fit.outliers)
+    _expect(TypeError, fit.distance_cutoff, None)
+    if type(fit).__name__ == "McdFit":
+        fit.raw_location, fit.raw_scatter, fit.support, fit.coverage, fit.objective, fit.breakdown_point
+
+
+def _exercise_multivariate(m, keep):
+    # 60 rows of the design's three random columns keep each fit near 0.1 ms.
+    x, loss, scale, sample = keep["x"][:60, 1:], keep["loss"], keep["scale"], keep["sample"]
+    loc, scatter = m.classical_covariance(x)
+    for estimator in (m.Mcd(n_subsamples=10, seed=3), m.Mcd(coverage=0.75, n_subsamples=5, reweight=False),
+                      m.Ogk(), m.Ogk("qn", n_iter=1), m.Ogk(scale, reweight=False), m.MScatter(),
+                      m.MScatter("cauchy", max_iter=200), m.MScatter(loss), m.Tyler(),
+                      m.Tyler(location=[0.0, 0.1, -0.1], tol=1e-6), m.Tyler(location=None)):
+        _read_scatter_fit(estimator.fit(x))
+    m.outlier_flags(sample, 3, 0.975), m.outlier_flags([], 2, 0.5), m.distance_cutoff(3, 0.975)
+    m.mahalanobis_distances(x, loc, scatter)
+    # Library errors, after the arrays are borrowed.
+    _expect(m.RobustError, m.Mcd(coverage=0.4).fit, x)
+    _expect(m.RobustError, m.Mcd().fit, x[:4])
+    _expect(m.RobustError, m.Ogk().fit, x[:, [0, 0]])
+    _expect(m.RobustError, m.MScatter(max_iter=0).fit, x)
+    _expect(m.RobustError, m.Tyler(location=[0.0]).fit, x)
+    _expect(m.RobustError, m.classical_covariance, x[:0])
+    _expect(m.RobustError, m.mahalanobis_distances, x, loc[:2], scatter)
+    _expect(m.RobustError, m.mahalanobis_distances, x, loc, scatter[:2])
+    _expect(m.RobustError, m.mahalanobis_distances, x, loc, np.diag([1.0, 0.0, 1.0]))
+    # Conversion and parsing errors, and refusals.
+    _expect(TypeError, m.Mcd, coverage="x")
+    _expect(OverflowError, m.Mcd, seed=-1)
+    _expect(TypeError, m.Mcd, reweight=1)
+    _expect(TypeError, m.Mcd, 0.5)
+    _expect(TypeError, m.Ogk, "qn", n_iter=None)
+    _expect(ValueError, m.Ogk, "nope")
+    _expect(TypeError, m.Ogk, loss)
+    _expect(ValueError, m.MScatter, "nope")
+    _expect(TypeError, m.MScatter, scale, tol=1e-3)
+    _expect(TypeError, m.MScatter, j=1)
+    _expect(TypeError, m.Tyler, location="abc")
+    _expect(TypeError, m.Tyler, location=[1.0, "x"])
+    _expect(TypeError, m.Mcd().fit, x.astype(np.float32))
+    _expect(TypeError, m.Tyler().fit, sample)
+    _expect(TypeError, m.Ogk().fit)
+    _expect(TypeError, m.McdFit)
+    _expect(TypeError, m.ScatterFit, 1)
+    _expect(TypeError, m.TylerFit, location=1)
+    _expect(TypeError, m.outlier_flags, "abc", 2, 0.5)
+    _expect(TypeError, m.outlier_flags, [1.0, "a"], 2, 0.5)
+    _expect(OverflowError, m.distance_cutoff, -1, 0.5)
+    _expect(TypeError, m.distance_cutoff, 2)
+    _expect(TypeError, m.classical_covariance, loc)
+    _expect(TypeError, m.mahalanobis_distances, x, "abc", scatter)
+    _expect(TypeError, m.mahalanobis_distances, x, loc, loc)
 
 
 def _exercise(m, keep):
@@ -162,7 +225,9 @@ def test_repeated_calls_leak_nothing(m, exercise, passes):
     watched = list(keep.values()) + [m.Loss, m.ScaleEstimator, m.RobustError, m.huber, m.datasets]
     watched += [getattr(m, name) for name in (
         "LocationFit", "HodgesLehmannFit", "RegressionFit", "LtsFit", "TheilSenFit",
-        "MEstimator", "SEstimator", "MMEstimator", "Lts", "m_location", "theil_sen")]
+        "MEstimator", "SEstimator", "MMEstimator", "Lts", "m_location", "theil_sen",
+        "ScatterFit", "McdFit", "TylerFit", "Mcd", "Ogk", "MScatter", "Tyler",
+        "mahalanobis_distances", "classical_covariance", "distance_cutoff", "outlier_flags")]
 
     for _ in range(passes // 10):  # warm-up: caches, free lists, the NumPy table
         exercise(m, keep)

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include <brimsel_core/positive.hpp>
-#include <brimsel_core/scale/erf.hpp>
+#include <brimsel_core/math/erf.hpp>
 #include <brimsel_core/scale/mad.hpp>
 #include <brimsel_core/scale/s_scale.hpp>
 
@@ -32,12 +32,12 @@ Result<double> HuberProposal2::scale(std::span<const double> data) const {
     // Standard normal density without its 1/sqrt(2 pi) factor, and the
     // distribution function, at k.
     const double phi = std::exp(-0.5 * k * k);
-    const double cdf = (erf(k / 1.4142135623730951) + 1.0) * 0.5;
+    const double cdf = (math::erf(k / 1.4142135623730951) + 1.0) * 0.5;
 
     std::vector<double> work(data.begin(), data.end());
-    double mu = median(work);
+    double mu = select_median(work);
     for (std::size_t i = 0; i < n; ++i) work[i] = std::fabs(data[i] - mu);
-    double s = kMadConsistency * median(work);
+    double s = kMadConsistency * select_median(work);
     if (!is_positive(s)) return RobustError::degenerate_scale();
 
     // n E[min(Z^2, k^2)], which makes the scale consistent at the normal.

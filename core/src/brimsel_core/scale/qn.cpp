@@ -1,12 +1,15 @@
 #include <brimsel_core/scale/qn.hpp>
 
-#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <vector>
 
+#include <brimsel_core/order/finite_part.hpp>
+#include <brimsel_core/order/pairwise_matrices.hpp>
+#include <brimsel_core/order/sorted_matrix.hpp>
 #include <brimsel_core/positive.hpp>
-#include <brimsel_core/total_order.hpp>
 
 namespace brimsel_core::scale {
 
@@ -28,18 +31,21 @@ Result<double> Qn::scale(std::span<const double> data) const {
     const std::size_t n = data.size();
     if (n < 2) return RobustError::insufficient_data(2, n);
 
-    std::vector<double> distances;
-    distances.reserve(n * (n - 1) / 2);
-    for (std::size_t i = 0; i < n; ++i) {
-        for (std::size_t j = i + 1; j < n; ++j) distances.push_back(std::fabs(data[i] - data[j]));
+    // The h(h-1)/2-th smallest distance, h = n div 2 + 1. Every distance to an
+    // infinite or NaN value is +inf or NaN and ranks after the finite pairs'
+    // distances (which overflow at most to +inf), so the finite values alone
+    // decide any rank below their pair count, and a higher rank is not finite.
+    const std::uint64_t q = n / 2;
+    const std::uint64_t rank = q * (q + 1) / 2 - 1;
+    const order::FinitePart part = order::finite_part(data);
+    const std::uint64_t f = part.sorted.size();
+    double d = std::numeric_limits<double>::infinity();
+    if (rank < f * (f - 1) / 2) {
+        d = std::fabs(order::select_in_sorted_matrix(order::SortedDifferences{part.sorted}, rank));
     }
-    // The h(h-1)/2-th smallest distance, h = n div 2 + 1.
-    const std::size_t q = n / 2;
-    const auto kth = distances.begin() + static_cast<std::ptrdiff_t>(q * (q + 1) / 2 - 1);
-    std::nth_element(distances.begin(), kth, distances.end(), TotalOrderLess{});
 
     const double factor = finite_sample_correction ? correction(n) : 1.0;
-    const double result = *kth * (factor * consistency);
+    const double result = d * (factor * consistency);
     if (!is_positive(result)) return RobustError::degenerate_scale();
     return result;
 }

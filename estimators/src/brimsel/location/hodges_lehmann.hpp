@@ -1,6 +1,8 @@
 #pragma once
 // Hodges-Lehmann estimate: the median of all Walsh averages (x_j + x_i) / 2,
-// i <= j. Holds all n(n+1)/2 averages at once.
+// i <= j, found by selection in the sorted matrix of the finite values'
+// averages without forming it (O(n log n) time, O(n) memory); the averages
+// with an infinity or a NaN take a few values whose counts are known.
 
 #include <span>
 

@@ -19,8 +19,8 @@ Result<LocationFit> m_location(std::span<const double> sample,
 
     double theta;
     {
-        std::vector<double> sorted(sample.begin(), sample.end());
-        theta = util::median(sorted);
+        std::vector<double> work(sample.begin(), sample.end());
+        theta = util::select_median(work);
     }
     const double atol = options.tol * s;
 

@@ -116,9 +116,7 @@ void select_smallest_abs(const Vector& r, std::size_t h, SelectionWork& work) {
 class LtsSearch {
 public:
     LtsSearch(const Matrix& x, const Vector& y, std::size_t h)
-        : x_(x), y_(y), h_(h), residuals_(x.rows()), rows_(static_cast<Eigen::Index>(h), x.cols()),
-          responses_(static_cast<Eigen::Index>(h)),
-          unit_(Vector::Ones(static_cast<Eigen::Index>(h))) {}
+        : x_(x), y_(y), h_(h), residuals_(x.rows()) {}
 
     // Sum of the h smallest squared residuals, in increasing magnitude.
     Result<double> objective(const Vector& beta) {
@@ -134,12 +132,9 @@ public:
     // Least squares on the h rows trimmed at β, taken in trimmed order.
     Result<Vector> step(const Vector& beta) {
         if (!is_last(beta)) trim(beta);
-        for (std::size_t k = 0; k < h_; ++k) {
-            const auto row = static_cast<Eigen::Index>(selection_.sorted[k].second);
-            rows_.row(static_cast<Eigen::Index>(k)) = x_.row(row);
-            responses_(static_cast<Eigen::Index>(k)) = y_(row);
-        }
-        return wls::weighted_least_squares(rows_, responses_, unit_);
+        rows_.resize(h_);
+        for (std::size_t k = 0; k < h_; ++k) rows_[k] = selection_.sorted[k].second;
+        return wls::unit_weight_least_squares(x_, y_, rows_, fit_);
     }
 
 private:
@@ -160,9 +155,8 @@ private:
     std::size_t h_;
     Vector residuals_;
     SelectionWork selection_;
-    Matrix rows_;
-    Vector responses_;
-    Vector unit_;
+    std::vector<std::uint64_t> rows_;
+    wls::WlsWorkspace fit_;
     Vector last_beta_;
     bool has_last_ = false;
 };

@@ -58,7 +58,7 @@ public:
         if (!last_scale_.ok()) return last_scale_.error();
         const double s = *last_scale_;
         loss_weights_into(loss_, residuals_, s, weights_);
-        return wls::weighted_least_squares(x_, y_, weights_);
+        return wls::weighted_least_squares(x_, y_, weights_, fit_);
     }
 
     // True only when the M-scale at β is sure to fail or to be at least
@@ -92,6 +92,7 @@ private:
     const L& loss_;
     Vector residuals_;
     Vector weights_;
+    wls::WlsWorkspace fit_;
     Vector last_beta_;
     Result<double> last_scale_{RobustError::degenerate_scale()};
     bool has_last_ = false;

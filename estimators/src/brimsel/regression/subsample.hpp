@@ -158,6 +158,7 @@ Result<Candidate> fast_resample(const Matrix& x, const Vector& y, std::uint64_t 
         const Vector unit = Vector::Ones(p);
         Matrix rows(p, p);
         Vector responses(p);
+        wls::WlsWorkspace fit;
         std::uint64_t t = 0;
         std::uint64_t good = 0;
         for (;;) {
@@ -170,7 +171,7 @@ Result<Candidate> fast_resample(const Matrix& x, const Vector& y, std::uint64_t 
                 rows.row(i) = x.row(row);
                 responses(i) = y(row);
             }
-            auto start = wls::weighted_least_squares(rows, responses, unit);
+            auto start = wls::weighted_least_squares(rows, responses, unit, fit);
             ++t;
             if (start.ok()) {
                 bool dropped = false;

@@ -1,7 +1,9 @@
 #pragma once
 // Theil-Sen line: the slope is the median of all pairwise slopes with distinct
-// abscissae, the intercept the median of y_i - slope * x_i. Holds all
-// n(n-1)/2 slopes at once.
+// abscissae, the intercept the median of y_i - slope * x_i. The slopes are
+// never held all at once: a few passes over the pairs, each slope computed as
+// the plain method computes it, bracket and then select the median; memory is
+// O(n) (at least a few megabytes), time O(n^2).
 
 #include <span>
 

@@ -1,12 +1,15 @@
 #pragma once
-// The one median rule of the estimators: sort by IEEE 754 totalOrder, take the
-// middle element, or the mean of the two middle elements for an even count.
+// The estimators' name for the one median rule, kept in the core library:
+// sort by IEEE 754 totalOrder, take the middle element, or the mean of the two
+// middle elements for an even count.
 
-#include <span>
+#include <brimsel_core/order/median.hpp>
 
 namespace brimsel::util {
 
-// Sorts `values` in place. An empty sequence is an internal fault.
-double median(std::span<double> values);
+// `median` sorts in place; `select_median` gives the same value by selection.
+// An empty sequence is an internal fault.
+using brimsel_core::order::median;
+using brimsel_core::order::select_median;
 
 }  // namespace brimsel::util

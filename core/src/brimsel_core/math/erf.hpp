@@ -1,6 +1,6 @@
 #pragma once
 
-namespace brimsel_core::scale {
+namespace brimsel_core::math {
 
 // The error function by the musl C library's algorithm (fdlibm's rational
 // approximations), written out here because glibc's erf takes other paths and
@@ -8,4 +8,4 @@ namespace brimsel_core::scale {
 // library's exp, as every other exponential of the library does.
 double erf(double x);
 
-}  // namespace brimsel_core::scale
+}  // namespace brimsel_core::math

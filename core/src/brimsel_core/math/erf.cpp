@@ -1,4 +1,4 @@
-#include <brimsel_core/scale/erf.hpp>
+#include <brimsel_core/math/erf.hpp>
 
 #include <bit>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstdint>
 
 
-namespace brimsel_core::scale {
+namespace brimsel_core::math {
 
 namespace {
 
@@ -138,4 +138,4 @@ double erf(double x) {
     return negative ? -y : y;
 }
 
-}  // namespace brimsel_core::scale
+}  // namespace brimsel_core::math
