@@ -58,6 +58,7 @@ UNSENDABLE_USE = "is unsendable, but sent to another thread"
 UNSENDABLE_DROP = "is unsendable, but is being dropped on another thread"
 MAX_DEPTH = 2  # nesting of calls made from inside argument conversions
 POOL_PER_TYPE = 6
+SEED_TIMEOUT = 300  # a seed runs for seconds; one still running after this has hung
 
 
 # --- The surface -----------------------------------------------------------
@@ -470,9 +471,9 @@ class Fuzzer:
         if param.name.startswith(("n_", "max_")):
             # Work sizes (iteration limits, subsample counts) stay small: a huge
             # valid one only makes a call run for hours.
-            inner = value.value if isinstance(value, HostileNumber) else value
+            inner = value.value if isinstance(value, HostileNumber) else value  # its __index__ truncates floats
             try:
-                huge = 10**5 < operator.index(inner) < 2**64
+                huge = 10**5 < (inner if isinstance(inner, float) else operator.index(inner)) < 2**64
             except TypeError:
                 huge = False
             if huge:
@@ -848,7 +849,11 @@ def main():
                 if seed is None or outcome["failed"] or time.monotonic() >= deadline:
                     return
             command = [sys.executable, os.path.abspath(__file__), "--seed", str(seed), "--calls", str(options.calls)]
-            child = subprocess.run(command + ["--json"], capture_output=True, text=True)
+            try:
+                child = subprocess.run(command + ["--json"], capture_output=True, text=True, timeout=SEED_TIMEOUT)
+            except subprocess.TimeoutExpired as hung:
+                stderr = hung.stderr.decode(errors="replace") if isinstance(hung.stderr, bytes) else hung.stderr or ""
+                child = subprocess.CompletedProcess(command, f"hung for {SEED_TIMEOUT} s", "", stderr)
             with lock:
                 if child.returncode != 0:
                     if not outcome["failed"]:
@@ -865,7 +870,7 @@ def main():
     if outcome["failed"]:
         command, child = outcome["failed"]
         sys.stderr.write(child.stderr[-20000:])
-        print(f"fuzz: seed {command[3]} failed (exit status {child.returncode}); repeat it with\n"
+        print(f"fuzz: seed {command[3]} failed ({child.returncode}); repeat it with\n"
               f"  {' '.join(command)} --trace", file=sys.stderr)
         sys.exit(1)
     print(f"fuzz: {outcome['seeds']} seeds, {outcome['calls']} calls, no failure")
