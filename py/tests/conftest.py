@@ -9,6 +9,19 @@ import textwrap
 import pytest
 
 
+# Under AddressSanitizer a refused `operator new` aborts the process instead of
+# throwing, so the tests that provoke one deliberately cannot run there.
+_ABORT_UNDER_SANITIZER = {"test_allocation_failure_is_a_memory_error"}
+
+
+def pytest_collection_modifyitems(config, items):
+    if os.environ.get("TOLVANE_SANITIZED"):
+        skip = pytest.mark.skip(reason="a refused allocation aborts under AddressSanitizer")
+        for item in items:
+            if item.originalname in _ABORT_UNDER_SANITIZER:
+                item.add_marker(skip)
+
+
 @pytest.fixture(scope="session")
 def m():
     import _tolvane_py
