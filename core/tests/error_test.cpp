@@ -38,10 +38,8 @@ TEST(RobustErrorTest, MessagesOfEveryKind) {
         {RobustError::invalid_tuning(-1.5), "invalid tuning constant: -1.5"},
         {RobustError::invalid_tuning(0.0), "invalid tuning constant: 0"},
         {RobustError::invalid_tuning(-0.0), "invalid tuning constant: -0"},
-        {RobustError::invalid_tuning(std::numeric_limits<double>::quiet_NaN()),
-         "invalid tuning constant: NaN"},
-        {RobustError::invalid_tuning(-std::numeric_limits<double>::quiet_NaN()),
-         "invalid tuning constant: NaN"},
+        {RobustError::invalid_tuning(std::numeric_limits<double>::quiet_NaN()), "invalid tuning constant: NaN"},
+        {RobustError::invalid_tuning(-std::numeric_limits<double>::quiet_NaN()), "invalid tuning constant: NaN"},
         {RobustError::invalid_tuning(inf), "invalid tuning constant: inf"},
         {RobustError::invalid_tuning(-inf), "invalid tuning constant: -inf"},
         {RobustError::invalid_tuning(1e20), "invalid tuning constant: 100000000000000000000"},
@@ -53,13 +51,11 @@ TEST(RobustErrorTest, MessagesOfEveryKind) {
          "invalid tuning constant: -" + smallest_subnormal_text()},
         {RobustError::subsample_failed(), "subsampling failed to produce a valid subset"},
         {RobustError::dimension_mismatch(3, 4), "dimension mismatch: expected length 3, got 4"},
-        {RobustError::invalid_weight(-0.5),
-         "invalid weight: -0.5 (weights must be finite and non-negative)"},
+        {RobustError::invalid_weight(-0.5), "invalid weight: -0.5 (weights must be finite and non-negative)"},
         {RobustError::invalid_weight(std::numeric_limits<double>::quiet_NaN()),
          "invalid weight: NaN (weights must be finite and non-negative)"},
         {RobustError::invalid_weight(inf), "invalid weight: inf (weights must be finite and non-negative)"},
-        {RobustError::unbounded_rho(),
-         "loss has unbounded \xCF\x81 (rho_sup is None); it cannot define an S-scale"},
+        {RobustError::unbounded_rho(), "loss has unbounded \xCF\x81 (rho_sup is None); it cannot define an S-scale"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.error.message(), c.message);
@@ -77,24 +73,21 @@ TEST(RobustErrorTest, MessagesOfEveryKind) {
 TEST(RobustErrorTest, LargeValuesPrintShortestDigits) {
     const std::vector<MessageCase> cases = {
         {RobustError::invalid_tuning(1e23), "invalid tuning constant: 100000000000000000000000"},
-        {RobustError::invalid_tuning(1.2345678901234568e20),
-         "invalid tuning constant: 123456789012345680000"},
+        {RobustError::invalid_tuning(1.2345678901234568e20), "invalid tuning constant: 123456789012345680000"},
         {RobustError::invalid_tuning(-3e40), "invalid tuning constant: -3" + std::string(40, '0')},
         {RobustError::invalid_tuning(std::numeric_limits<double>::max()),
          "invalid tuning constant: 17976931348623157" + std::string(292, '0')},
-        {RobustError::invalid_weight(123.456),
-         "invalid weight: 123.456 (weights must be finite and non-negative)"},
-        {RobustError::invalid_weight(1.5e-7),
-         "invalid weight: 0.00000015 (weights must be finite and non-negative)"},
+        {RobustError::invalid_weight(123.456), "invalid weight: 123.456 (weights must be finite and non-negative)"},
+        {RobustError::invalid_weight(1.5e-7), "invalid weight: 0.00000015 (weights must be finite and non-negative)"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.error.message(), c.message);
 }
 
 TEST(RobustErrorTest, KindTagsFollowTheFixedOrder) {
     const std::vector<std::pair<RobustError, int>> cases = {
-        {RobustError::no_convergence(1), 0},      {RobustError::singular(), 1},
-        {RobustError::degenerate_scale(), 2},     {RobustError::insufficient_data(1, 0), 3},
-        {RobustError::invalid_tuning(1.0), 4},    {RobustError::subsample_failed(), 5},
+        {RobustError::no_convergence(1), 0},        {RobustError::singular(), 1},
+        {RobustError::degenerate_scale(), 2},       {RobustError::insufficient_data(1, 0), 3},
+        {RobustError::invalid_tuning(1.0), 4},      {RobustError::subsample_failed(), 5},
         {RobustError::dimension_mismatch(1, 2), 6}, {RobustError::invalid_weight(-1.0), 7},
         {RobustError::unbounded_rho(), 8},
     };

@@ -15,8 +15,8 @@ namespace {
 using brimsel_core::RobustError;
 using brimsel_core::scale::HuberProposal2;
 
-using tolvane_testing::kNaN;
 using tolvane_testing::kInf;
+using tolvane_testing::kNaN;
 
 const std::vector<double> kSample = {2.1, -0.4, 3.3, 1.7, 0.2, 5.9, 1.1, -1.8, 2.6, 0.9, 14.0, 1.4};
 

@@ -17,10 +17,9 @@ namespace {
 using namespace brimsel_core;
 using namespace brimsel_core::rho;
 
-using tolvane_testing::kNaN;
 using tolvane_testing::kInf;
+using tolvane_testing::kNaN;
 using tolvane_testing::Same;
-
 
 struct PointCase {
     std::string name;
@@ -196,10 +195,9 @@ TEST(LossTest, HampelCreateReportsAWhicheverConditionFails) {
         double a, b, c;
     };
     const Case refused[] = {
-        {1.0, 4.0, 3.0},   {2.0, 2.0, 2.0},  {2.0, 4.0, 4.0}, {2.0, 1.0, 8.0},
-        {0.0, 4.0, 8.0},   {-0.0, 4.0, 8.0}, {-1.0, 4.0, 8.0}, {kNaN, 4.0, 8.0},
-        {kInf, kInf, kInf}, {2.0, kNaN, 8.0}, {2.0, 4.0, kNaN}, {2.0, 4.0, kInf},
-        {2.0, -kInf, 8.0},
+        {1.0, 4.0, 3.0},  {2.0, 2.0, 2.0},  {2.0, 4.0, 4.0},   {2.0, 1.0, 8.0},    {0.0, 4.0, 8.0},
+        {-0.0, 4.0, 8.0}, {-1.0, 4.0, 8.0}, {kNaN, 4.0, 8.0},  {kInf, kInf, kInf}, {2.0, kNaN, 8.0},
+        {2.0, 4.0, kNaN}, {2.0, 4.0, kInf}, {2.0, -kInf, 8.0},
     };
     for (const auto& c : refused) {
         Result<Hampel> made = Hampel::create(c.a, c.b, c.c);
@@ -221,10 +219,14 @@ TEST(LossTest, HampelCreateReportsAWhicheverConditionFails) {
 // non-decreasing in |r|.
 TEST(LossTest, ScoreWeightAndDerivativeAreConsistent) {
     const std::vector<std::pair<std::string, std::shared_ptr<const RhoFunction>>> losses = {
-        {"ls", make(LeastSquares{})},      {"l1", make(L1{})},
-        {"huber", make(Huber(1.345))},     {"tukey", make(TukeyBiweight(4.685))},
-        {"cauchy", make(Cauchy(2.3849))},  {"welsch", make(Welsch(2.9846))},
-        {"andrews", make(Andrews(1.339))}, {"hampel", make(Hampel(2.0, 4.0, 8.0))},
+        {"ls", make(LeastSquares{})},
+        {"l1", make(L1{})},
+        {"huber", make(Huber(1.345))},
+        {"tukey", make(TukeyBiweight(4.685))},
+        {"cauchy", make(Cauchy(2.3849))},
+        {"welsch", make(Welsch(2.9846))},
+        {"andrews", make(Andrews(1.339))},
+        {"hampel", make(Hampel(2.0, 4.0, 8.0))},
         {"hampel a=b", make(Hampel(1.5, 1.5, 5.0))},
     };
     // Away from every region boundary of the losses above.

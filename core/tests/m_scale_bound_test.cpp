@@ -27,8 +27,7 @@ std::vector<Sample> samples() {
     for (const double unit : {1.0, 1e-200, 1e200, 3e-300}) {
         for (const std::size_t n : {3u, 10u, 101u, 2000u}) {
             std::vector<double> v(n);
-            for (std::size_t i = 0; i < n; ++i)
-                v[i] = unit * (normal(rng) + (i % 7 == 0 ? 30.0 : 0.0));
+            for (std::size_t i = 0; i < n; ++i) v[i] = unit * (normal(rng) + (i % 7 == 0 ? 30.0 : 0.0));
             out.push_back({"gaussian with outliers", v});
             for (double& e : v) e = unit * std::round(e / unit);
             out.push_back({"rounded", v});
@@ -51,8 +50,8 @@ TEST(MScaleBoundTest, NeverClaimsABoundAboveTheComputedScale) {
                 const SScale<TukeyBiweight> mscale(tukey, delta, tol, 200);
                 const auto s = mscale.scale(data);
                 if (!s.ok()) continue;
-                for (const double above : {std::nextafter(*s, HUGE_VAL), *s * (1.0 + 1e-12),
-                                           *s * (1.0 + 1e-6), *s * 1.01, *s * 2.0}) {
+                for (const double above :
+                     {std::nextafter(*s, HUGE_VAL), *s * (1.0 + 1e-12), *s * (1.0 + 1e-6), *s * 1.01, *s * 2.0}) {
                     EXPECT_FALSE(mscale.at_least(data, above))
                         << sample.name << " n " << data.size() << " delta " << delta << " tol " << tol;
                 }
@@ -79,8 +78,7 @@ TEST(MScaleBoundTest, SureFailuresCountAsProvenAndOtherLossesProveNothing) {
     tiny.push_back(1e-300);
     EXPECT_FALSE(SScale<TukeyBiweight>(tukey, delta, 1e-8, 100).at_least(tiny, 0.1));
     const brimsel_core::rho::Welsch welsch(2.11);
-    EXPECT_FALSE(SScale<brimsel_core::rho::Welsch>(welsch, *welsch.rho_sup() * 0.5, 1e-8, 100)
-                     .at_least(spread, 1e-3));
+    EXPECT_FALSE(SScale<brimsel_core::rho::Welsch>(welsch, *welsch.rho_sup() * 0.5, 1e-8, 100).at_least(spread, 1e-3));
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ using brimsel_core::RobustError;
 using brimsel_core::scale::kMadConsistency;
 using brimsel_core::scale::Mad;
 
-using tolvane_testing::kNaN;
 using tolvane_testing::kInf;
+using tolvane_testing::kNaN;
 
 TEST(MadTest, MedianAbsoluteDeviationTimesConsistency) {
     struct Case {
@@ -62,7 +62,7 @@ TEST(MadTest, Failures) {
         {{1, 2, 3}, -1.0, RobustError::degenerate_scale()},
         {{1, 2, 3}, kNaN, RobustError::degenerate_scale()},
         {{1, 2, 3}, kInf, RobustError::degenerate_scale()},
-        {{kInf, kInf, 1}, 1.0, RobustError::degenerate_scale()},   // inf - inf
+        {{kInf, kInf, 1}, 1.0, RobustError::degenerate_scale()},                     // inf - inf
         {{-1.5e308, 0, 1.5e308}, kMadConsistency, RobustError::degenerate_scale()},  // overflows
         {{kNaN, kNaN, 1}, 1.0, RobustError::degenerate_scale()},
     };

@@ -14,8 +14,8 @@
 
 namespace {
 
-using brimsel_core::scale::rho_sum;
 using brimsel_core::rho::TukeyBiweight;
+using brimsel_core::scale::rho_sum;
 using tolvane_testing::kInf;
 using tolvane_testing::kNaN;
 
@@ -29,9 +29,25 @@ double plain_sum(const L& loss, const std::vector<double>& x, double s) {
 
 std::vector<double> awkward_values(double c, double s) {
     const double denorm = std::numeric_limits<double>::denorm_min();
-    return {0.0,   -0.0,      kNaN,   -kNaN,           kInf,    -kInf,  c * s, -(c * s),
-            std::nextafter(c * s, kInf), std::nextafter(c * s, 0.0),  denorm, -denorm,
-            1e-300, 1e300,    -1e300, 0.5 * s, 3.0 * s, -2.0 * s, 1e-8 * s};
+    return {0.0,
+            -0.0,
+            kNaN,
+            -kNaN,
+            kInf,
+            -kInf,
+            c * s,
+            -(c * s),
+            std::nextafter(c * s, kInf),
+            std::nextafter(c * s, 0.0),
+            denorm,
+            -denorm,
+            1e-300,
+            1e300,
+            -1e300,
+            0.5 * s,
+            3.0 * s,
+            -2.0 * s,
+            1e-8 * s};
 }
 
 // The dispatched pass and both of its builds (the AVX2 one where this

@@ -19,9 +19,8 @@ using brimsel_core::rho::LeastSquares;
 using brimsel_core::rho::TukeyBiweight;
 using brimsel_core::scale::SScale;
 
-using tolvane_testing::kNaN;
 using tolvane_testing::kInf;
-
+using tolvane_testing::kNaN;
 
 const std::vector<double> kSample = {2.1, -0.4, 3.3, 1.7, 0.2, 5.9, 1.1, -1.8, 2.6, 0.9, 14.0, 1.4, 4.4};
 

@@ -68,11 +68,11 @@ TYPED_TEST(ScaleOracleTest, HandPickedSamples) {
     using tolvane_testing::kNaN;
     const std::vector<std::vector<double>> cases = {
         {1, 2},
-        {-huge, huge, 0, 1},                   // distances overflow to +inf
+        {-huge, huge, 0, 1},  // distances overflow to +inf
         {-huge, huge, 0, 1, 2, 3, 4},
-        {tiny, -tiny, 0.0, -0.0, 2 * tiny},    // subnormal distances
+        {tiny, -tiny, 0.0, -0.0, 2 * tiny},  // subnormal distances
         {0.0, -0.0, 0.0, -0.0, 1},
-        {kInf, kInf, 1, 2, 3},                 // inf - inf is NaN
+        {kInf, kInf, 1, 2, 3},  // inf - inf is NaN
         {kInf, -kInf, 1, 2, 3, 4, 5},
         {-kNaN, kNaN, 1, 2, 3, 4, 5, 6},
         {kNaN, kNaN, kNaN, 1, 2},

@@ -37,7 +37,8 @@ TEST(TotalOrderSort, MatchesAComparisonSort) {
             std::sort(expected.begin(), expected.end(), TotalOrderLess{});
             brimsel_core::order::sort_by_total_order(got);
             ASSERT_EQ(got.size(), expected.size());
-            for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(bits(expected[i]), bits(got[i])) << "n = " << n << ", i = " << i;
+            for (std::size_t i = 0; i < n; ++i)
+                ASSERT_EQ(bits(expected[i]), bits(got[i])) << "n = " << n << ", i = " << i;
         }
     }
 }
@@ -107,7 +108,8 @@ void check_matrix(const M& m, std::mt19937_64& gen) {
         const double got = brimsel_core::order::select_in_sorted_matrix(m, k);
         ASSERT_EQ(bits(all[k]), bits(got)) << "rank " << k << " of " << all.size();
         if (k + 1 < all.size()) {
-            ASSERT_EQ(bits(all[k + 1]), bits(brimsel_core::order::next_in_sorted_matrix(m, got, k))) << "rank " << k + 1;
+            ASSERT_EQ(bits(all[k + 1]), bits(brimsel_core::order::next_in_sorted_matrix(m, got, k)))
+                << "rank " << k + 1;
         }
     }
 }
@@ -145,7 +147,8 @@ struct Listed {
 
     template <class Sink>
     void visit(Sink&& sink) const {
-        for (std::size_t i = 0; i < values.size(); i += 7) sink(values.data() + i, std::min<std::size_t>(7, values.size() - i));
+        for (std::size_t i = 0; i < values.size(); i += 7)
+            sink(values.data() + i, std::min<std::size_t>(7, values.size() - i));
     }
     bool draw(std::uint64_t word, double& value) const {
         if (reject) return false;

@@ -14,8 +14,8 @@ namespace {
 using brimsel_core::RobustError;
 using brimsel_core::scale::Sn;
 
-using tolvane_testing::kNaN;
 using tolvane_testing::kInf;
+using tolvane_testing::kNaN;
 using tolvane_testing::plain_sn;
 
 TEST(SnTest, TwoValues) {

@@ -101,8 +101,7 @@ TEST(TheoryTest, ZeroDenominatorsAreReturnedNotReported) {
 TEST(TheoryTest, ExpectedScoreDerivativeSumsFromNegativeZero) {
     // (0 * 1) * -0 is -0; only a sum started at -0.0 keeps the sign.
     const ConstantScore negative_zero(-0.0);
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(expect_psi_prime(negative_zero, 1)),
-              std::bit_cast<std::uint64_t>(-0.0));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(expect_psi_prime(negative_zero, 1)), std::bit_cast<std::uint64_t>(-0.0));
 }
 
 }  // namespace

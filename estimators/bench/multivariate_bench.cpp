@@ -66,8 +66,8 @@ void BM_Mcd(benchmark::State& state) {
 
 void BM_Ogk(benchmark::State& state) {
     const Matrix& x = data(static_cast<int>(state.range(0)));
-    const brimsel::multivariate::ogk::Ogk<brimsel_core::scale::Qn> ogk{
-        brimsel_core::scale::Qn(2.2219, true), 2, 0.9, true};
+    const brimsel::multivariate::ogk::Ogk<brimsel_core::scale::Qn> ogk{brimsel_core::scale::Qn(2.2219, true), 2, 0.9,
+                                                                       true};
     for (auto _ : state) {
         auto fit = ogk.fit(x);
         if (!fit) state.SkipWithError(fit.error().message().c_str());

@@ -65,7 +65,8 @@ const Data& data(int n) {
             if (i % 20 == 0) d.x(i, 1) += 10.0;
         }
     }
-    if (const char* dir = std::getenv("TOLVANE_BENCH_CSV_DIR")) write_csv(d, std::string(dir) + "/regression_" + std::to_string(n) + ".csv");
+    if (const char* dir = std::getenv("TOLVANE_BENCH_CSV_DIR"))
+        write_csv(d, std::string(dir) + "/regression_" + std::to_string(n) + ".csv");
     return cache.emplace(n, std::move(d)).first->second;
 }
 
@@ -86,8 +87,7 @@ void BM_SEstimator(benchmark::State& state) {
 
 void BM_MMEstimator(benchmark::State& state) {
     const Data& d = data(static_cast<int>(state.range(0)));
-    const brimsel::regression::mm_estimator::MMEstimator<Tukey, Tukey> est{
-        s_estimator(), Tukey(4.685), 1e-8, 100};
+    const brimsel::regression::mm_estimator::MMEstimator<Tukey, Tukey> est{s_estimator(), Tukey(4.685), 1e-8, 100};
     for (auto _ : state) {
         auto fit = est.fit(d.x, d.y);
         if (!fit.ok()) state.SkipWithError("MM fit failed");

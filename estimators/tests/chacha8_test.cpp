@@ -45,8 +45,8 @@ TEST(ChaCha8, StreamIsConsecutiveBlocksAcrossRefills) {
 // seed expansion and counters whose blocks carry into the high counter word
 // or wrap around 2^64 within one refill.
 TEST(ChaCha8, RefillBlocksMatchPlainBlocks) {
-    const std::uint64_t counters[] = {0, 4, 0xFFFFFFFEull, 0xFFFFFFFFull, 0x1234'5678'9ABC'DEF0ull,
-                                      0xFFFF'FFFF'FFFF'FFFEull};
+    const std::uint64_t counters[] = {
+        0, 4, 0xFFFFFFFEull, 0xFFFFFFFFull, 0x1234'5678'9ABC'DEF0ull, 0xFFFF'FFFF'FFFF'FFFEull};
     const std::uint64_t nonces[] = {0, 1, 0xFFFF'FFFF'0000'0001ull};
     const auto kernels = brimsel::util::detail::runnable_blocks_kernels();
     std::uint64_t z = 0x9E3779B97F4A7C15ull;
@@ -64,8 +64,8 @@ TEST(ChaCha8, RefillBlocksMatchPlainBlocks) {
                         const auto expected = ChaCha8Stream::block(key, counter + b, nonce);
                         for (std::size_t i = 0; i < 16; ++i)
                             ASSERT_EQ(out[16 * b + i], expected[i])
-                                << name << " key " << k << " counter " << counter << " nonce "
-                                << nonce << " block " << b << " word " << i;
+                                << name << " key " << k << " counter " << counter << " nonce " << nonce << " block "
+                                << b << " word " << i;
                     }
                 }
             }
@@ -76,8 +76,7 @@ TEST(ChaCha8, RefillBlocksMatchPlainBlocks) {
 TEST(ChaCha8, CounterUsesBothWordsAndNonceIsWords14And15) {
     // Counter 2^32 must carry into word 13 rather than wrap, unlike the
     // 32-bit-counter layout.
-    EXPECT_NE(ChaCha8Stream::block(kZeroKey, std::uint64_t{1} << 32, 0),
-              ChaCha8Stream::block(kZeroKey, 0, 0));
+    EXPECT_NE(ChaCha8Stream::block(kZeroKey, std::uint64_t{1} << 32, 0), ChaCha8Stream::block(kZeroKey, 0, 0));
     EXPECT_NE(ChaCha8Stream::block(kZeroKey, 0, 1), ChaCha8Stream::block(kZeroKey, 0, 0));
     EXPECT_NE(ChaCha8Stream::block(kZeroKey, 0, 1), ChaCha8Stream::block(kZeroKey, 1, 0));
 }
@@ -88,8 +87,7 @@ TEST(ChaCha8, DoubleWordTakesLowWordFirstAndStraddlesRefill) {
     for (int i = 2; i < 63; ++i) g.next_word();
     const auto last_of_first = ChaCha8Stream::block(kZeroKey, 3, 0)[15];
     const auto fifth_block = ChaCha8Stream::block(kZeroKey, 4, 0);
-    EXPECT_EQ(g.next_double_word(),
-              (std::uint64_t{fifth_block[0]} << 32) | std::uint64_t{last_of_first});
+    EXPECT_EQ(g.next_double_word(), (std::uint64_t{fifth_block[0]} << 32) | std::uint64_t{last_of_first});
     EXPECT_EQ(g.next_word(), fifth_block[1]);
 }
 
@@ -112,14 +110,11 @@ TEST(ChaCha8, DrawsOnKnownWords) {
         {"rejection bound 3", 3, true, 0, 1},
         {"rejection bound 2^32 uses a double word", std::uint64_t{1} << 32, true, 0xd6405f89, 2},
         // 64-bit bounds: lo exceeds 2^64 - r, so a second double word is drawn.
-        {"bound 2^64-1, extra double word, no carry", 0xFFFF'FFFF'FFFF'FFFFull, false,
-         0xd6405f89'2fef003dull, 4},
-        {"64-bit bound, extra double word carries", 0x1'd581'8a6b'd4deull, false,
-         0x1'88f0'594f'6b81ull, 4},
+        {"bound 2^64-1, extra double word, no carry", 0xFFFF'FFFF'FFFF'FFFFull, false, 0xd6405f89'2fef003dull, 4},
+        {"64-bit bound, extra double word carries", 0x1'd581'8a6b'd4deull, false, 0x1'88f0'594f'6b81ull, 4},
         // u = 2^31 - 1: the first four words fall below it and are drawn again.
         {"rejection bound 2^31+1 rejects four words", 0x8000'0001ull, true, 0x61874216, 5},
-        {"64-bit rejection rejects the first double word", 0x85d4'689c'38aa'a9f1ull, true,
-         0x5480'dc76'd262'e316ull, 4},
+        {"64-bit rejection rejects the first double word", 0x85d4'689c'38aa'a9f1ull, true, 0x5480'dc76'd262'e316ull, 4},
     };
     for (const auto& c : cases) {
         ChaCha8Stream g(kZeroKey);
@@ -132,8 +127,7 @@ TEST(ChaCha8, DrawsOnKnownWords) {
 
 TEST(ChaCha8, DrawsStayBelowBound) {
     ChaCha8Stream g = substream(5, 9);
-    for (std::uint64_t bound : {2ull, 7ull, 1000ull, 0xFFFFFFFFull, 0x1'0000'0001ull,
-                                0xFFFF'FFFF'FFFF'FFFFull}) {
+    for (std::uint64_t bound : {2ull, 7ull, 1000ull, 0xFFFFFFFFull, 0x1'0000'0001ull, 0xFFFF'FFFF'FFFF'FFFFull}) {
         for (int i = 0; i < 200; ++i) {
             EXPECT_LT(g.draw_below(bound), bound);
             EXPECT_LT(g.draw_below_by_rejection(bound), bound);

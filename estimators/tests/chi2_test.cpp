@@ -38,14 +38,10 @@ TEST(Chi2QuantileTest, ClosedFormsWithinRelative1e12) {
     };
     const double z975 = 2.2414027276049464;  // Φ⁻¹(0.9875)
     const Case cases[] = {
-        {0.5, 2.0, 2.0 * std::log(2.0)},
-        {0.975, 2.0, -2.0 * std::log(0.025)},
-        {0.975, 1.0, z975 * z975},
-        {0.1, 2.0, -2.0 * std::log(0.9)},
-        {0.999, 2.0, -2.0 * std::log(0.001)},
+        {0.5, 2.0, 2.0 * std::log(2.0)},  {0.975, 2.0, -2.0 * std::log(0.025)}, {0.975, 1.0, z975 * z975},
+        {0.1, 2.0, -2.0 * std::log(0.9)}, {0.999, 2.0, -2.0 * std::log(0.001)},
     };
-    for (const Case& c : cases)
-        EXPECT_NEAR(chi2_quantile(c.q, c.k), c.exact, 1e-12 * c.exact) << c.q << " " << c.k;
+    for (const Case& c : cases) EXPECT_NEAR(chi2_quantile(c.q, c.k), c.exact, 1e-12 * c.exact) << c.q << " " << c.k;
     // Round trip through the distribution function for larger k.
     for (const double k : {3.0, 5.0, 10.0, 50.0})
         for (const double q : {0.05, 0.5, 0.9, 0.975})

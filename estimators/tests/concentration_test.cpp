@@ -20,9 +20,9 @@ using brimsel::multivariate::mcd::State;
 using brimsel_core::Matrix;
 using brimsel_core::Vector;
 namespace linalg = brimsel::multivariate::linalg;
+using multivariate_test_data::rows_of;
 using tolvane_testing::kInf;
 using tolvane_testing::kNaN;
-using multivariate_test_data::rows_of;
 
 // Rounded values give tied distances; a few rows carry NaN, ±inf or −0.
 Matrix awkward_data(Eigen::Index n, Eigen::Index p, unsigned seed) {

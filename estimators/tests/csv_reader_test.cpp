@@ -121,8 +121,7 @@ TEST(CsvReader, FieldFaults) {
 }
 
 TEST(CsvReader, RowWidthFault) {
-    EXPECT_EQ(fault_message("h\n1,2,3\n1,2,3,4\n", 2),
-              "dataset row width mismatch: expected 3 columns");
+    EXPECT_EQ(fault_message("h\n1,2,3\n1,2,3,4\n", 2), "dataset row width mismatch: expected 3 columns");
     EXPECT_EQ(fault_message("h\n1,2\n", 2), "dataset row width mismatch: expected 3 columns");
     EXPECT_EQ(fault_message(ds::STACKLOSS_CSV, 2), "dataset row width mismatch: expected 3 columns");
 }

@@ -17,8 +17,6 @@ namespace ds = brimsel::datasets;
 
 static_assert(decltype(ds::Dataset::x)::IsRowMajor, "X is handed out in row-major layout");
 
-
-
 TEST(Datasets, TextSizes) {
     EXPECT_EQ(ds::STACKLOSS_CSV.size(), 284u);
     EXPECT_EQ(ds::STARS_CYG_CSV.size(), 481u);
@@ -82,6 +80,5 @@ TEST(Datasets, EachCallReturnsNewArrays) {
     EXPECT_NE(a.x.data(), b.x.data());
     EXPECT_NE(a.y.data(), b.y.data());
 }
-
 
 }  // namespace

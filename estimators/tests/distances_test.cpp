@@ -32,8 +32,8 @@ TEST(DistancesFromTest, ScalesWithTheScatter) {
 
 TEST(DistancesFromTest, ZeroRowsStillFactoriseTheScatter) {
     EXPECT_EQ(distances_from(Matrix(0, 2), Vector::Zero(2), Matrix::Identity(2, 2))->size(), 0);
-    for (const Matrix& bad : {Matrix{{1.0, 0.0}, {0.0, -1.0}}, Matrix{{kNaN, 0.0}, {0.0, 1.0}},
-                              Matrix{{0.0, 0.0}, {0.0, 1.0}}}) {
+    for (const Matrix& bad :
+         {Matrix{{1.0, 0.0}, {0.0, -1.0}}, Matrix{{kNaN, 0.0}, {0.0, 1.0}}, Matrix{{0.0, 0.0}, {0.0, 1.0}}}) {
         EXPECT_EQ(distances_from(Matrix(0, 2), Vector::Zero(2), bad).error(), RobustError::singular());
         EXPECT_EQ(distances_from(Matrix::Ones(3, 2), Vector::Zero(2), bad).error(), RobustError::singular());
     }

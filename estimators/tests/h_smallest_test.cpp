@@ -16,9 +16,9 @@ namespace {
 
 using brimsel::multivariate::mcd::h_smallest;
 using brimsel_core::Vector;
+using multivariate_test_data::plain_h_smallest;
 using tolvane_testing::kInf;
 using tolvane_testing::kNaN;
-using multivariate_test_data::plain_h_smallest;
 
 TEST(HSmallestTest, TotalOrderWithTiesToTheLowerRow) {
     const Vector d2{{3.0, -0.0, kNaN, 0.0, -kNaN, kInf, 1.0, 0.0, -kInf, 3.0}};
@@ -42,12 +42,9 @@ TEST(HSmallestTest, MatchesTheStableSortOnRandomInputs) {
         for (const int distinct : {2, 7, 50, 0}) {
             Vector d2(static_cast<Eigen::Index>(n));
             for (Eigen::Index i = 0; i < d2.size(); ++i) {
-                if (rng() % 50 == 0)
-                    d2(i) = specials[rng() % 7];
-                else if (distinct > 0)
-                    d2(i) = static_cast<double>(rng() % distinct);
-                else
-                    d2(i) = std::ldexp(static_cast<double>(rng() >> 11), -50);
+                if (rng() % 50 == 0) d2(i) = specials[rng() % 7];
+                else if (distinct > 0) d2(i) = static_cast<double>(rng() % distinct);
+                else d2(i) = std::ldexp(static_cast<double>(rng() >> 11), -50);
             }
             for (const std::size_t h : {std::size_t{1}, n / 3, n / 2 + 1, n - 1, n})
                 ASSERT_EQ(h_smallest(d2, h), plain_h_smallest(d2, h)) << n << " " << distinct << " " << h;
@@ -92,8 +89,7 @@ TEST(HSmallestTest, AnUnrepresentativeSampleStillGivesTheExactSet) {
     Vector d2(static_cast<Eigen::Index>(n));
     for (std::size_t i = 0; i < n; ++i) d2(static_cast<Eigen::Index>(i)) = static_cast<double>(n - i);
     for (std::size_t j = 0; j < 1024; ++j) d2(static_cast<Eigen::Index>(j * n / 1024)) = 0.5;
-    for (const std::size_t h : {1000, 1024, 1025, 4000})
-        EXPECT_EQ(h_smallest(d2, h), plain_h_smallest(d2, h)) << h;
+    for (const std::size_t h : {1000, 1024, 1025, 4000}) EXPECT_EQ(h_smallest(d2, h), plain_h_smallest(d2, h)) << h;
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ namespace {
 using brimsel::location::hodges_lehmann;
 using brimsel_core::RobustError;
 
-using tolvane_testing::kNaN;
 using tolvane_testing::kInf;
+using tolvane_testing::kNaN;
 
 TEST(HodgesLehmann, Examples) {
     struct Case {
@@ -68,14 +68,14 @@ TEST(HodgesLehmann, MatchesThePlainMethodBitForBit) {
 TEST(HodgesLehmann, NonFiniteSamplesMatchThePlainMethod) {
     const double huge = std::numeric_limits<double>::max();
     const std::vector<std::vector<double>> cases = {
-        {kInf, -kInf},                        // the NaN of inf + -inf
+        {kInf, -kInf},  // the NaN of inf + -inf
         {kInf, -kInf, 1, 2, 3},
         {kInf, kInf, -kInf, 0, 1},
-        {kNaN, -kNaN},                        // the later NaN of a pair
+        {kNaN, -kNaN},  // the later NaN of a pair
         {-kNaN, kNaN, 1},
         {kNaN, 1, -kNaN, 2, kInf, -kInf, 3},
         {kNaN, kNaN, kNaN},
-        {huge, huge, -huge, kInf, 1},         // sums that overflow tie with inf
+        {huge, huge, -huge, kInf, 1},  // sums that overflow tie with inf
         {-kInf, -kInf, -kInf, 5},
     };
     for (const auto& x : cases) {
@@ -102,8 +102,6 @@ TEST(HodgesLehmann, LargeSamplesMatchThePlainMethod) {
     }
 }
 
-TEST(HodgesLehmann, EmptySample) {
-    EXPECT_EQ(hodges_lehmann({}).error(), RobustError::insufficient_data(1, 0));
-}
+TEST(HodgesLehmann, EmptySample) { EXPECT_EQ(hodges_lehmann({}).error(), RobustError::insufficient_data(1, 0)); }
 
 }  // namespace

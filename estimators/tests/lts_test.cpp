@@ -28,11 +28,10 @@ using brimsel_core::Vector;
 namespace subsample = brimsel::regression::subsample;
 
 constexpr std::uint64_t kSeed = 24469229u;  // the library's default LTS seed
-using tolvane_testing::kNaN;
 using tolvane_testing::kInf;
+using tolvane_testing::kNaN;
 
-Lts lts(std::optional<double> coverage = std::nullopt, std::uint64_t n_subsamples = 500,
-        std::uint64_t max_iter = 100) {
+Lts lts(std::optional<double> coverage = std::nullopt, std::uint64_t n_subsamples = 500, std::uint64_t max_iter = 100) {
     return Lts{coverage, n_subsamples, kSeed, 1e-8, max_iter};
 }
 
@@ -91,7 +90,7 @@ TEST(HSmallestAbsTest, AgreesWithAStableSortOfAllIndices) {
             if (k == 30) v = kNaN;
             if (k == 31) v = -kNaN;
             if (k == 32) v = -kInf;
-            if (k == 33) v = 1e-310;  // subnormal
+            if (k == 33) v = 1e-310;                                                   // subnormal
             if (k > 90) v = std::pow(10.0, static_cast<double>(pick(rng) * 6 - 300));  // far apart
             r(static_cast<Eigen::Index>(i)) = v;
         }
@@ -113,8 +112,7 @@ TEST(LtsTest, ShapeAndCoverageErrorsInOrder) {
     // No columns first, even with a response of the wrong length.
     EXPECT_EQ(lts().fit(Matrix(21, 0), d.y.head(5)).error(), RobustError::singular());
     EXPECT_EQ(lts(kNaN).fit(d.x, d.y.head(5)).error(), RobustError::dimension_mismatch(21, 5));
-    EXPECT_EQ(lts(kNaN).fit(Matrix::Ones(2, 3), Vector::Ones(2)).error(),
-              RobustError::insufficient_data(3, 2));
+    EXPECT_EQ(lts(kNaN).fit(Matrix::Ones(2, 3), Vector::Ones(2)).error(), RobustError::insufficient_data(3, 2));
     for (double bad : {0.0, -0.0, -0.5, 1.5, std::nextafter(1.0, 2.0), kInf, -kInf, kNaN})
         EXPECT_EQ(lts(bad).fit(d.x, d.y).error(), RobustError::invalid_tuning(bad)) << bad;
     EXPECT_EQ(lts(std::nullopt, 0).fit(d.x, d.y).error(), RobustError::subsample_failed());
@@ -135,7 +133,7 @@ TEST(LtsTest, CoverageGivesHClampedToColumnsAndRows) {
         {&stack, std::nullopt, 13},  // (21 + 4 + 1) div 2
         {&stack, 1e-300, 4},         // raised to p
         {&stack, std::numeric_limits<double>::denorm_min(), 4},
-        {&stack, 0.5, 10},           // floor(10.5)
+        {&stack, 0.5, 10},  // floor(10.5)
         {&stack, 0.75, 15},
         {&stack, 1.0, 21},
         {&stars, std::nullopt, 25},  // (47 + 2 + 1) div 2
@@ -172,8 +170,8 @@ TEST(LtsTest, RecordDescribesTheFinalCoefficients) {
     const PlainLts plain{d.x, d.y, 25};
     EXPECT_EQ(fit->objective, *plain.objective(fit->coefficients));
     const Vector& r = fit->residuals;
-    EXPECT_EQ(fit->scale, *brimsel_core::scale::Mad(1.482602218505602)
-                               .scale(std::span<const double>(r.data(), r.size())));
+    EXPECT_EQ(fit->scale,
+              *brimsel_core::scale::Mad(1.482602218505602).scale(std::span<const double>(r.data(), r.size())));
 }
 
 // The search must reproduce, bit for bit, the engine run with the objective
@@ -239,8 +237,7 @@ TEST(LtsTest, StarsRejectTheGiantsAndReachTheBestElementalConcentration) {
         for (int j = i + 1; j < 47; ++j) {
             Matrix rows(2, 2);
             rows << d.x.row(i), d.x.row(j);
-            const auto start =
-                brimsel::wls::weighted_least_squares(rows, Vector{{d.y(i), d.y(j)}}, Vector::Ones(2));
+            const auto start = brimsel::wls::weighted_least_squares(rows, Vector{{d.y(i), d.y(j)}}, Vector::Ones(2));
             if (!start.ok()) continue;
             const auto c = subsample::concentrate(
                 *start, [&](const Vector& b) { return plain.objective(b); },

@@ -72,8 +72,7 @@ TEST(MEstimatorTest, HuberFitSolvesItsEstimatingEquationAndResistsOutliers) {
     // Much nearer the clean line than least squares, which the outliers drag.
     const Vector ols = d.x.colPivHouseholderQr().solve(d.y);
     EXPECT_LT(std::fabs(fit->coefficients(1) - 0.5), 0.5 * std::fabs(ols(1) - 0.5));
-    for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(fit->weights(i), huber.weight(fit->residuals(i) / fit->scale));
+    for (int i = 0; i < 20; ++i) EXPECT_EQ(fit->weights(i), huber.weight(fit->residuals(i) / fit->scale));
     EXPECT_LT(fit->weights(3), 0.2);
     EXPECT_LT(fit->weights(15), 0.2);
     // The scale comes from the least-squares start and is never re-estimated.

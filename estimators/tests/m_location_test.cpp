@@ -78,8 +78,7 @@ TEST(MLocation, Errors) {
         {"empty", {}, {1e-6, 50}, RobustError::insufficient_data(1, 0)},
         {"single value: MAD is zero", {4.0}, {1e-6, 50}, RobustError::degenerate_scale()},
         {"max_iter 0", {1, 2, 3, 4, 100}, {1e-6, 0}, RobustError::no_convergence(0)},
-        {"max_iter 0 after a degenerate scale", {5, 5, 5, 1}, {1e-6, 0},
-         RobustError::degenerate_scale()},
+        {"max_iter 0 after a degenerate scale", {5, 5, 5, 1}, {1e-6, 0}, RobustError::degenerate_scale()},
         {"negative tol never converges", {1, 2, 3, 4, 100}, {-1e-6, 7}, RobustError::no_convergence(7)},
         {"NaN tol never converges", {1, 2, 3}, {kNaN, 3}, RobustError::no_convergence(3)},
     };

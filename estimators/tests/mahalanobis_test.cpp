@@ -28,8 +28,7 @@ TEST(DistanceCutoffTest, IsTheRootOfTheChiSquareQuantile) {
 TEST(OutlierFlagsTest, StrictlyAboveTheCutoffAndNeverNaN) {
     const double c = distance_cutoff(2, 0.975);
     const Vector d{{kNaN, 3.0, c, std::nextafter(c, kInf), kInf, -kNaN, 0.0}};
-    EXPECT_EQ(outlier_flags(d, 2, 0.975),
-              (std::vector<bool>{false, true, false, true, true, false, false}));
+    EXPECT_EQ(outlier_flags(d, 2, 0.975), (std::vector<bool>{false, true, false, true, true, false, false}));
     EXPECT_TRUE(outlier_flags(Vector(0), 2, 0.975).empty());
 }
 
@@ -51,18 +50,13 @@ TEST(MahalanobisDistancesTest, ChecksShapesInOrder) {
         RobustError error;
     };
     const Case cases[] = {
-        {2, 3, 3, RobustError::dimension_mismatch(3, 2)},
-        {3, 2, 3, RobustError::dimension_mismatch(3, 2)},
-        {3, 3, 2, RobustError::dimension_mismatch(3, 2)},
-        {3, 2, 2, RobustError::dimension_mismatch(3, 2)},
-        {2, 2, 3, RobustError::dimension_mismatch(3, 2)},
-        {4, 4, 4, RobustError::dimension_mismatch(3, 4)},
-        {3, 4, 2, RobustError::dimension_mismatch(3, 4)},
-        {3, 3, 4, RobustError::dimension_mismatch(3, 4)},
+        {2, 3, 3, RobustError::dimension_mismatch(3, 2)}, {3, 2, 3, RobustError::dimension_mismatch(3, 2)},
+        {3, 3, 2, RobustError::dimension_mismatch(3, 2)}, {3, 2, 2, RobustError::dimension_mismatch(3, 2)},
+        {2, 2, 3, RobustError::dimension_mismatch(3, 2)}, {4, 4, 4, RobustError::dimension_mismatch(3, 4)},
+        {3, 4, 2, RobustError::dimension_mismatch(3, 4)}, {3, 3, 4, RobustError::dimension_mismatch(3, 4)},
     };
     for (const Case& c : cases) {
-        const auto result =
-            mahalanobis_distances(x, Vector::Zero(c.location), Matrix::Identity(c.rows, c.cols));
+        const auto result = mahalanobis_distances(x, Vector::Zero(c.location), Matrix::Identity(c.rows, c.cols));
         EXPECT_EQ(result.error(), c.error) << c.location << " " << c.rows << "x" << c.cols;
     }
     Matrix zero_row = Matrix::Identity(3, 3);

@@ -124,12 +124,9 @@ TEST(McdOptimalityTest, StarsReachesTheExactMinimumOverConicSplits) {
             const double tol = 1e-9 * w.norm();
             std::vector<int> below, above, on;
             for (int i = 0; i < n; ++i) {
-                if (values(i) < -tol)
-                    below.push_back(i);
-                else if (values(i) > tol)
-                    above.push_back(i);
-                else
-                    on.push_back(i);
+                if (values(i) < -tol) below.push_back(i);
+                else if (values(i) > tol) above.push_back(i);
+                else on.push_back(i);
             }
             for (const auto* side : {&below, &above}) {
                 const int need = h - static_cast<int>(side->size());

@@ -74,8 +74,8 @@ struct PlainMcd {
             if (n >= 2) mcd::shuffle_tail(perm, g, n);
             std::optional<linalg::MeanCovariance> state;
             for (std::uint64_t k = p + 1;; ++k) {
-                auto mc = linalg::mean_covariance(
-                    rows_of(x, std::vector<std::uint64_t>(perm.begin(), perm.begin() + k)));
+                auto mc =
+                    linalg::mean_covariance(rows_of(x, std::vector<std::uint64_t>(perm.begin(), perm.begin() + k)));
                 if (linalg::spd_logdet(mc.covariance).ok()) {
                     state = std::move(mc);
                     break;
@@ -229,10 +229,8 @@ TEST(McdTest, ReproducesThePlainAlgorithmBitForBit) {
         const auto expected = PlainMcd{c.mcd}.fit(c.x);
         const auto actual = c.mcd.fit(c.x);
         ASSERT_EQ(expected.ok(), actual.ok());
-        if (expected.ok())
-            expect_same_fit(*expected, *actual);
-        else
-            EXPECT_EQ(expected.error(), actual.error());
+        if (expected.ok()) expect_same_fit(*expected, *actual);
+        else EXPECT_EQ(expected.error(), actual.error());
     }
 }
 

@@ -23,11 +23,10 @@ constexpr std::uint64_t kSeed = 4200029933u;
 
 // The library's MM settings: S stage Tukey 1.547 at δ = sup/2 with tol 1e-8
 // and 100 iterations; M step Tukey 4.685.
-MMEstimator<Tukey, Tukey> mm(std::uint64_t max_iter = 100, std::uint64_t n_subsamples = 500,
-                             double tol = 1e-8) {
+MMEstimator<Tukey, Tukey> mm(std::uint64_t max_iter = 100, std::uint64_t n_subsamples = 500, double tol = 1e-8) {
     const Tukey s_loss(1.547);
-    return {SEstimator<Tukey>{s_loss, *s_loss.rho_sup() * 0.5, n_subsamples, kSeed, 1e-8, 100},
-            Tukey(4.685), tol, max_iter};
+    return {SEstimator<Tukey>{s_loss, *s_loss.rho_sup() * 0.5, n_subsamples, kSeed, 1e-8, 100}, Tukey(4.685), tol,
+            max_iter};
 }
 
 TEST(MMEstimatorTest, ErrorOrder) {
@@ -36,8 +35,7 @@ TEST(MMEstimatorTest, ErrorOrder) {
     EXPECT_EQ(mm(0, 0).fit(d.x, d.y).error(), RobustError::subsample_failed());
     EXPECT_EQ(mm(0).fit(d.x, d.y.head(20)).error(), RobustError::dimension_mismatch(21, 20));
     auto unbounded = MMEstimator<rho::Huber, Tukey>{
-        SEstimator<rho::Huber>{rho::Huber(1.345), 0.5, 500, kSeed, 1e-8, 100}, Tukey(4.685), 1e-8,
-        0};
+        SEstimator<rho::Huber>{rho::Huber(1.345), 0.5, 500, kSeed, 1e-8, 100}, Tukey(4.685), 1e-8, 0};
     EXPECT_EQ(unbounded.fit(d.x, d.y).error(), RobustError::unbounded_rho());
     // The S stage runs in full, then the M step refuses to start.
     EXPECT_EQ(mm(0).fit(d.x, d.y).error(), RobustError::no_convergence(0));
@@ -56,12 +54,10 @@ TEST(MMEstimatorTest, KeepsTheSStageScaleAndBreakdownAndTheMStepLoss) {
     EXPECT_EQ(fit->loss->tuning(), 4.685);
     EXPECT_NEAR(fit->gaussian_efficiency(), 0.95, 1e-3);
     EXPECT_EQ(fit->residuals, d.y - d.x * fit->coefficients);
-    for (int i = 0; i < 47; ++i)
-        EXPECT_EQ(fit->weights(i), Tukey(4.685).weight(fit->residuals(i) / fit->scale));
+    for (int i = 0; i < 47; ++i) EXPECT_EQ(fit->weights(i), Tukey(4.685).weight(fit->residuals(i) / fit->scale));
     // A converged M step solves Σ ψ(rᵢ/s) xᵢ = 0.
     Vector score = Vector::Zero(2);
-    for (int i = 0; i < 47; ++i)
-        score += Tukey(4.685).psi(fit->residuals(i) / fit->scale) * d.x.row(i).transpose();
+    for (int i = 0; i < 47; ++i) score += Tukey(4.685).psi(fit->residuals(i) / fit->scale) * d.x.row(i).transpose();
     EXPECT_LT(score.norm(), 1e-6);
 
     // The S stage runs with its own seed field, whatever it is.
@@ -108,10 +104,8 @@ TEST(MMEstimatorTest, StacklossRejectsTheKnownOutliers) {
     for (int j = 0; j < 4; ++j) EXPECT_NEAR(fit->coefficients(j), clean[j], tolerance[j]) << j;
     for (int i = 0; i < 21; ++i) {
         const bool outlier = i == 0 || i == 2 || i == 3 || i == 20;
-        if (outlier)
-            EXPECT_EQ(fit->weights(i), 0.0) << i;
-        else
-            EXPECT_GT(fit->weights(i), 0.4) << i;
+        if (outlier) EXPECT_EQ(fit->weights(i), 0.0) << i;
+        else EXPECT_GT(fit->weights(i), 0.4) << i;
     }
 }
 

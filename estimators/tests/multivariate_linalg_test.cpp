@@ -90,13 +90,10 @@ TEST(SpdLogdetTest, ClosedForms) {
 // fails every routine that factorises.
 TEST(SpdLogdetTest, FailsExactlyWhenAPivotIsNotPositiveAndFinite) {
     const Matrix failing[] = {
-        Matrix{{0.0, 0.0}, {0.0, 1.0}},
-        Matrix{{1.0, 0.0}, {0.0, -1.0}},
-        Matrix{{kNaN, 0.0}, {0.0, 1.0}},
-        Matrix{{1.0, 0.0}, {0.0, kInf}},
-        Matrix{{1.0, 1.0}, {1.0, 1.0}},         // second pivot 1 − 1 = 0
-        Matrix{{1.0, 2.0}, {2.0, 1.0}},         // second pivot −3
-        Matrix{{1.0, 0.0}, {kNaN, 1.0}},        // NaN reaches the second pivot
+        Matrix{{0.0, 0.0}, {0.0, 1.0}},  Matrix{{1.0, 0.0}, {0.0, -1.0}}, Matrix{{kNaN, 0.0}, {0.0, 1.0}},
+        Matrix{{1.0, 0.0}, {0.0, kInf}}, Matrix{{1.0, 1.0}, {1.0, 1.0}},  // second pivot 1 − 1 = 0
+        Matrix{{1.0, 2.0}, {2.0, 1.0}},                                   // second pivot −3
+        Matrix{{1.0, 0.0}, {kNaN, 1.0}},                                  // NaN reaches the second pivot
         Matrix{{-0.0, 0.0}, {0.0, 1.0}},
     };
     for (const Matrix& s : failing) {
@@ -115,8 +112,7 @@ TEST(SpdLogdetTest, ReadsOnlyTheLowerTriangle) {
     for (Eigen::Index i = 0; i < 4; ++i)
         for (Eigen::Index j = i + 1; j < 4; ++j) lower_only(i, j) = (i + j) % 2 ? kNaN : -1e300;
     EXPECT_SAME(*spd_logdet(s), *spd_logdet(lower_only));
-    EXPECT_SAME_ELEMENTS(spd_inverse_logdet(s)->inverse.reshaped(),
-                         spd_inverse_logdet(lower_only)->inverse.reshaped());
+    EXPECT_SAME_ELEMENTS(spd_inverse_logdet(s)->inverse.reshaped(), spd_inverse_logdet(lower_only)->inverse.reshaped());
     // The same entries fail below the diagonal and pass above it.
     const Matrix bad{{1.0, 0.0}, {1.0, 1.0}};
     EXPECT_EQ(spd_logdet(bad).error(), RobustError::singular());

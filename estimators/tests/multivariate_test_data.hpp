@@ -46,8 +46,7 @@ inline std::vector<std::uint64_t> plain_h_smallest(const Vector& d2, std::uint64
     std::vector<std::uint64_t> order(static_cast<std::size_t>(d2.size()));
     std::iota(order.begin(), order.end(), std::uint64_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::uint64_t a, std::uint64_t b) {
-        return brimsel_core::total_order_less(d2(static_cast<Eigen::Index>(a)),
-                                              d2(static_cast<Eigen::Index>(b)));
+        return brimsel_core::total_order_less(d2(static_cast<Eigen::Index>(a)), d2(static_cast<Eigen::Index>(b)));
     });
     order.resize(std::min<std::size_t>(order.size(), h));
     std::sort(order.begin(), order.end());

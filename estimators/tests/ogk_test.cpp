@@ -22,9 +22,7 @@ using brimsel_core::Vector;
 using brimsel_core::scale::Mad;
 using brimsel_core::scale::Qn;
 
-Ogk<Qn> ogk(std::uint64_t n_iter = 2, bool reweight = true) {
-    return {Qn(2.2219, true), n_iter, 0.9, reweight};
-}
+Ogk<Qn> ogk(std::uint64_t n_iter = 2, bool reweight = true) { return {Qn(2.2219, true), n_iter, 0.9, reweight}; }
 
 Matrix contaminated(Eigen::Index n, Eigen::Index p, unsigned seed) {
     std::mt19937_64 rng(seed);
@@ -115,10 +113,8 @@ TEST(OgkTest, FlagsAShiftedCluster) {
     const auto flags = fit->outliers(0.975);
     int false_alarms = 0;
     for (std::size_t i = 0; i < flags.size(); ++i) {
-        if (i % 8 == 0)
-            EXPECT_TRUE(flags[i]) << i;
-        else
-            false_alarms += flags[i] ? 1 : 0;
+        if (i % 8 == 0) EXPECT_TRUE(flags[i]) << i;
+        else false_alarms += flags[i] ? 1 : 0;
     }
     EXPECT_LE(false_alarms, 10);
 }

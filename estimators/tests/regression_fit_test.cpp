@@ -21,16 +21,15 @@ namespace theory = brimsel_core::theory;
 
 template <class L>
 RegressionFit fit_with(const L& loss, double scale) {
-    return RegressionFit(Vector::Zero(2), Vector::Zero(5), Vector::Ones(5), own_loss(loss), scale,
-                         0.0);
+    return RegressionFit(Vector::Zero(2), Vector::Zero(5), Vector::Ones(5), own_loss(loss), scale, 0.0);
 }
 
 Matrix design() {
     Matrix x(5, 3);
-    x << 1, 0.5, 2.0,   //
-        1, -1.0, 0.3,   //
-        1, 2.0, -1.0,   //
-        1, 0.1, 0.7,    //
+    x << 1, 0.5, 2.0,  //
+        1, -1.0, 0.3,  //
+        1, 2.0, -1.0,  //
+        1, 0.1, 0.7,   //
         1, -0.4, 1.5;
     return x;
 }
@@ -85,8 +84,7 @@ TEST(RegressionFitTest, TheoryComesFromTheOwnedLoss) {
     RegressionFit fit = fit_with(rho::TukeyBiweight(4.685), 1.0);
     EXPECT_NEAR(fit.gaussian_efficiency(), 0.95, 1e-3);
     EXPECT_EQ(fit.gaussian_efficiency(), 1.0 / fit.asymptotic_variance());
-    EXPECT_EQ(fit.asymptotic_variance(),
-              theory::asymptotic_variance(rho::TukeyBiweight(4.685), 128));
+    EXPECT_EQ(fit.asymptotic_variance(), theory::asymptotic_variance(rho::TukeyBiweight(4.685), 128));
 
     // The owned copy moves with the record; the influence function follows it.
     RegressionFit moved = std::move(fit);

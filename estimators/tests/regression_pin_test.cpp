@@ -149,16 +149,16 @@ std::vector<Case> cases() {
     std::vector<Case> c;
     for (std::uint64_t seed : {4200029933ull, 1ull, 987654321ull}) {
         const auto tag = std::to_string(seed);
-        c.push_back({"S tukey seed " + tag, [=](const Data& d) {
-                         return pin_of(s_of(tukey, 0.5, 200).fit_from_seed(d.x, d.y, seed));
-                     }});
-        c.push_back({"MM tukey seed " + tag, [=](const Data& d) {
-                         auto s = s_of(tukey, 0.5, 200);
-                         s.seed = seed;
-                         return pin_of(MMEstimator<rho::TukeyBiweight, rho::TukeyBiweight>{
-                             s, rho::TukeyBiweight(4.685), 1e-8, 100}
-                                           .fit(d.x, d.y));
-                     }});
+        c.push_back({"S tukey seed " + tag,
+                     [=](const Data& d) { return pin_of(s_of(tukey, 0.5, 200).fit_from_seed(d.x, d.y, seed)); }});
+        c.push_back(
+            {"MM tukey seed " + tag, [=](const Data& d) {
+                 auto s = s_of(tukey, 0.5, 200);
+                 s.seed = seed;
+                 return pin_of(
+                     MMEstimator<rho::TukeyBiweight, rho::TukeyBiweight>{s, rho::TukeyBiweight(4.685), 1e-8, 100}.fit(
+                         d.x, d.y));
+             }});
         c.push_back({"LTS default seed " + tag, [=](const Data& d) {
                          return pin_of(Lts{std::nullopt, 200, seed, 1e-8, 100}.fit(d.x, d.y));
                      }});
@@ -167,21 +167,18 @@ std::vector<Case> cases() {
                      }});
     }
     // Every bounded loss, and a non-default δ, through the same search.
-    c.push_back({"S tukey delta 0.25", [=](const Data& d) {
-                     return pin_of(s_of(tukey, 0.25, 100).fit_from_seed(d.x, d.y, 5));
-                 }});
-    c.push_back({"S welsch", [](const Data& d) {
-                     return pin_of(s_of(rho::Welsch(2.11), 0.5, 100).fit_from_seed(d.x, d.y, 6));
-                 }});
-    c.push_back({"S andrews", [](const Data& d) {
-                     return pin_of(s_of(rho::Andrews(0.45), 0.5, 100).fit_from_seed(d.x, d.y, 7));
-                 }});
+    c.push_back({"S tukey delta 0.25",
+                 [=](const Data& d) { return pin_of(s_of(tukey, 0.25, 100).fit_from_seed(d.x, d.y, 5)); }});
+    c.push_back({"S welsch",
+                 [](const Data& d) { return pin_of(s_of(rho::Welsch(2.11), 0.5, 100).fit_from_seed(d.x, d.y, 6)); }});
+    c.push_back({"S andrews",
+                 [](const Data& d) { return pin_of(s_of(rho::Andrews(0.45), 0.5, 100).fit_from_seed(d.x, d.y, 7)); }});
     c.push_back({"S hampel", [](const Data& d) {
                      return pin_of(s_of(rho::Hampel(1.5, 3.5, 8.0), 0.5, 100).fit_from_seed(d.x, d.y, 8));
                  }});
     c.push_back({"MM hampel after tukey", [=](const Data& d) {
-                     return pin_of(MMEstimator<rho::TukeyBiweight, rho::Hampel>{
-                         s_of(tukey, 0.5, 100), rho::Hampel(2.0, 4.0, 8.0), 1e-8, 100}
+                     return pin_of(MMEstimator<rho::TukeyBiweight, rho::Hampel>{s_of(tukey, 0.5, 100),
+                                                                                rho::Hampel(2.0, 4.0, 8.0), 1e-8, 100}
                                        .fit(d.x, d.y));
                  }});
     c.push_back({"LTS max_iter 0", [](const Data& d) {
@@ -236,8 +233,7 @@ double plain_median(std::vector<double> v) {
 }
 
 template <class L>
-Result<double> plain_m_scale(const L& loss, double delta, const Vector& r, double tol,
-                             std::uint64_t max_iter) {
+Result<double> plain_m_scale(const L& loss, double delta, const Vector& r, double tol, std::uint64_t max_iter) {
     std::vector<double> v(r.data(), r.data() + r.size());
     const double centre = plain_median(v);
     for (double& e : v) e = std::fabs(e - centre);
@@ -317,8 +313,9 @@ TEST(RegressionPinTest, SAgreesWithTheSearchOverThePlainMScaleAndStep) {
     for (const Data& d : all_data()) {
         SCOPED_TRACE(d.name);
         const PlainS<rho::TukeyBiweight> plain{d, tukey, *tukey.rho_sup() * 0.5};
-        const auto want = plain_search(d, 3, 60, [&](const Vector& b) { return plain.objective(b); },
-                                       [&](const Vector& b) { return plain.step(b); });
+        const auto want = plain_search(
+            d, 3, 60, [&](const Vector& b) { return plain.objective(b); },
+            [&](const Vector& b) { return plain.step(b); });
         const auto got = s_of(tukey, 0.5, 60).fit_from_seed(d.x, d.y, 3);
         ASSERT_EQ(want.ok(), got.ok());
         if (!got.ok()) continue;
@@ -333,8 +330,9 @@ TEST(RegressionPinTest, LtsAgreesWithTheSearchOverThePlainObjectiveAndCStep) {
         const auto n = static_cast<std::uint64_t>(d.x.rows());
         const auto p = static_cast<std::uint64_t>(d.x.cols());
         const PlainLts plain{d, (n + p + 1) / 2};
-        const auto want = plain_search(d, 4, 60, [&](const Vector& b) { return plain.objective(b); },
-                                       [&](const Vector& b) { return plain.step(b); });
+        const auto want = plain_search(
+            d, 4, 60, [&](const Vector& b) { return plain.objective(b); },
+            [&](const Vector& b) { return plain.step(b); });
         const auto got = Lts{std::nullopt, 60, 4, 1e-8, 100}.fit(d.x, d.y);
         ASSERT_EQ(want.ok(), got.ok());
         if (!got.ok()) continue;

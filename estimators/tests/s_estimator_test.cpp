@@ -27,12 +27,11 @@ namespace subsample = brimsel::regression::subsample;
 using Tukey = rho::TukeyBiweight;
 
 constexpr std::uint64_t kSeed = 4200029933u;  // the library's default S seed
-using tolvane_testing::kNaN;
 using tolvane_testing::kInf;
+using tolvane_testing::kNaN;
 
 template <class L>
-SEstimator<L> s_estimator(L loss, double delta, std::uint64_t n_subsamples = 500,
-                          std::uint64_t max_iter = 100) {
+SEstimator<L> s_estimator(L loss, double delta, std::uint64_t n_subsamples = 500, std::uint64_t max_iter = 100) {
     return SEstimator<L>{loss, delta, n_subsamples, kSeed, 1e-8, max_iter};
 }
 
@@ -53,12 +52,9 @@ TEST(SEstimatorTest, UnboundedLossIsRefusedBeforeAnythingElse) {
     const Vector short_y = d.y.head(3);
     EXPECT_EQ(s_estimator(rho::LeastSquares{}, kNaN).fit_from_seed(no_columns, short_y, 1).error(),
               RobustError::unbounded_rho());
-    EXPECT_EQ(s_estimator(rho::L1{}, -1.0).fit_from_seed(d.x, short_y, 1).error(),
-              RobustError::unbounded_rho());
-    EXPECT_EQ(s_estimator(rho::Huber(1.345), 0.5).fit_from_seed(d.x, d.y, 1).error(),
-              RobustError::unbounded_rho());
-    EXPECT_EQ(s_estimator(rho::Cauchy(2.3849), 0.5).fit_from_seed(d.x, d.y, 1).error(),
-              RobustError::unbounded_rho());
+    EXPECT_EQ(s_estimator(rho::L1{}, -1.0).fit_from_seed(d.x, short_y, 1).error(), RobustError::unbounded_rho());
+    EXPECT_EQ(s_estimator(rho::Huber(1.345), 0.5).fit_from_seed(d.x, d.y, 1).error(), RobustError::unbounded_rho());
+    EXPECT_EQ(s_estimator(rho::Cauchy(2.3849), 0.5).fit_from_seed(d.x, d.y, 1).error(), RobustError::unbounded_rho());
 }
 
 TEST(SEstimatorTest, DeltaMustLieStrictlyBetweenZeroAndSupRho) {
@@ -71,23 +67,19 @@ TEST(SEstimatorTest, DeltaMustLieStrictlyBetweenZeroAndSupRho) {
         EXPECT_EQ(got.error(), RobustError::invalid_tuning(delta)) << delta;
     }
     // A NaN sup fails the comparison too.
-    EXPECT_EQ(s_estimator(Tukey(kNaN), 0.1).fit_from_seed(d.x, d.y, 1).error(),
-              RobustError::invalid_tuning(0.1));
+    EXPECT_EQ(s_estimator(Tukey(kNaN), 0.1).fit_from_seed(d.x, d.y, 1).error(), RobustError::invalid_tuning(0.1));
     // A positive subnormal passes the check; its M-scales overflow, so no
     // start survives.
     const double tiny = std::numeric_limits<double>::denorm_min();
-    EXPECT_EQ(s_estimator(Tukey(1.547), tiny).fit_from_seed(d.x, d.y, 1).error(),
-              RobustError::subsample_failed());
+    EXPECT_EQ(s_estimator(Tukey(1.547), tiny).fit_from_seed(d.x, d.y, 1).error(), RobustError::subsample_failed());
 }
 
 TEST(SEstimatorTest, ShapeAndSearchErrors) {
     const auto d = reference_data::stars_cyg();
     const auto est = default_s();
-    EXPECT_EQ(est.fit_from_seed(d.x, d.y.head(46), kSeed).error(),
-              RobustError::dimension_mismatch(47, 46));
+    EXPECT_EQ(est.fit_from_seed(d.x, d.y.head(46), kSeed).error(), RobustError::dimension_mismatch(47, 46));
     EXPECT_EQ(est.fit_from_seed(Matrix(47, 0), d.y, kSeed).error(), RobustError::singular());
-    EXPECT_EQ(est.fit_from_seed(d.x.topRows(1), d.y.head(1), kSeed).error(),
-              RobustError::insufficient_data(2, 1));
+    EXPECT_EQ(est.fit_from_seed(d.x.topRows(1), d.y.head(1), kSeed).error(), RobustError::insufficient_data(2, 1));
 
     const double delta = est.delta;
     EXPECT_EQ(s_estimator(Tukey(1.547), delta, 0).fit_from_seed(d.x, d.y, kSeed).error(),
@@ -109,18 +101,14 @@ TEST(SEstimatorTest, BreakdownPointFollowsDelta) {
     for (const Case c : {Case{0.5, 0.5}, Case{0.25, 0.25}, Case{0.75, 0.25}}) {
         for (const double tuning : {1.547, 2.0}) {
             const double sup = *Tukey(tuning).rho_sup();
-            const auto fit = s_estimator(Tukey(tuning), sup * c.fraction, 50)
-                                 .fit_from_seed(d.x, d.y, kSeed);
+            const auto fit = s_estimator(Tukey(tuning), sup * c.fraction, 50).fit_from_seed(d.x, d.y, kSeed);
             ASSERT_TRUE(fit.ok()) << fit.error().message();
-            if (c.fraction == 0.75)
-                EXPECT_NEAR(fit->breakdown_point, c.breakdown, 1e-15);
-            else
-                EXPECT_EQ(fit->breakdown_point, c.breakdown);
+            if (c.fraction == 0.75) EXPECT_NEAR(fit->breakdown_point, c.breakdown, 1e-15);
+            else EXPECT_EQ(fit->breakdown_point, c.breakdown);
         }
     }
     const double welsch_sup = *rho::Welsch(2.9846).rho_sup();
-    const auto welsch =
-        s_estimator(rho::Welsch(2.9846), welsch_sup * 0.5, 50).fit_from_seed(d.x, d.y, kSeed);
+    const auto welsch = s_estimator(rho::Welsch(2.9846), welsch_sup * 0.5, 50).fit_from_seed(d.x, d.y, kSeed);
     ASSERT_TRUE(welsch.ok());
     EXPECT_EQ(welsch->breakdown_point, 0.5);
 }
@@ -242,9 +230,8 @@ TEST(SEstimatorTest, StacklossOutliersHaveTheLargestResiduals) {
     ASSERT_TRUE(fit.ok()) << fit.error().message();
     std::vector<int> order(21);
     for (int i = 0; i < 21; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        return std::fabs(fit->residuals(a)) > std::fabs(fit->residuals(b));
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int a, int b) { return std::fabs(fit->residuals(a)) > std::fabs(fit->residuals(b)); });
     std::vector<int> top(order.begin(), order.begin() + 4);
     std::sort(top.begin(), top.end());
     EXPECT_EQ(top, std::vector<int>({0, 2, 3, 20}));

@@ -81,9 +81,15 @@ TEST(SampleIndices, MethodChoice) {
         const ChaCha8Stream g0 = substream(99, c.n ^ c.k);
         Indices expected;
         switch (c.expected) {
-            case Method::Floyd: expected = reference_floyd(g0, c.n, c.k); break;
-            case Method::InPlace: expected = reference_inplace(g0, c.n, c.k); break;
-            case Method::Rejection: expected = reference_rejection(g0, c.n, c.k); break;
+            case Method::Floyd:
+                expected = reference_floyd(g0, c.n, c.k);
+                break;
+            case Method::InPlace:
+                expected = reference_inplace(g0, c.n, c.k);
+                break;
+            case Method::Rejection:
+                expected = reference_rejection(g0, c.n, c.k);
+                break;
         }
         ChaCha8Stream g = g0;
         const Indices got = sample_indices(g, c.n, c.k);
@@ -99,8 +105,12 @@ TEST(SampleIndices, MethodChoice) {
 }
 
 TEST(SampleIndices, DistinctAndInRange) {
-    for (auto [n, k] : {std::pair<std::uint64_t, std::uint64_t>{20, 20}, {100, 12}, {1000, 12},
-                        {1000, 400}, {50000, 163}, {std::uint64_t{1} << 40, 50}}) {
+    for (auto [n, k] : {std::pair<std::uint64_t, std::uint64_t>{20, 20},
+                        {100, 12},
+                        {1000, 12},
+                        {1000, 400},
+                        {50000, 163},
+                        {std::uint64_t{1} << 40, 50}}) {
         ChaCha8Stream g = substream(3, n + k);
         const Indices got = sample_indices(g, n, k);
         ASSERT_EQ(got.size(), k);

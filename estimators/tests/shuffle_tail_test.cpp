@@ -33,8 +33,8 @@ std::uint64_t chunk_bound(std::uint64_t first, std::uint64_t last) {
 // Chunks of a full shuffle: positions 1–11 (bound 2·…·12), then 12–18,
 // 19–25, 26–31, 32–37, 38–42, 43–47: each the most positions whose bounds multiply
 // to less than 2^32.
-const std::pair<std::uint64_t, std::uint64_t> kChunks[] = {
-    {1, 11}, {12, 18}, {19, 25}, {26, 31}, {32, 37}, {38, 42}, {43, 47}};
+const std::pair<std::uint64_t, std::uint64_t> kChunks[] = {{1, 11},  {12, 18}, {19, 25}, {26, 31},
+                                                           {32, 37}, {38, 42}, {43, 47}};
 
 TEST(ShuffleTailTest, DrawsOneWordPerChunk) {
     for (const std::size_t length : {1, 2, 11, 12, 13, 18, 19, 20, 26, 27, 32, 33, 38, 39, 43, 44, 48}) {
@@ -119,8 +119,8 @@ TEST(ShuffleTailTest, MultiplicativeDivisionIsExact) {
     for (int k = 0; k < 20000; ++k) {
         const auto d = static_cast<std::uint32_t>(k < 10000 ? k + 2 : (rng() >> 32) | 2u);
         const Divisor divisor(d);
-        for (const std::uint32_t n : {0u, 1u, d - 1u, d, d + 1u, 0xFFFFFFFFu,
-                                      static_cast<std::uint32_t>(rng()), static_cast<std::uint32_t>(rng())}) {
+        for (const std::uint32_t n : {0u, 1u, d - 1u, d, d + 1u, 0xFFFFFFFFu, static_cast<std::uint32_t>(rng()),
+                                      static_cast<std::uint32_t>(rng())}) {
             ASSERT_EQ(divisor.quotient(n), n / d) << n << " / " << d;
             ASSERT_EQ(divisor.remainder(n), n % d) << n << " % " << d;
         }
@@ -138,8 +138,8 @@ TEST(ShuffleTailTest, PlanGivesThePlainSwaps) {
     using brimsel::multivariate::mcd::for_each_shuffle_swap;
     using brimsel::multivariate::mcd::ShufflePlan;
     using Swaps = std::vector<std::pair<std::uint64_t, std::uint64_t>>;
-    std::vector<std::uint64_t> lengths = {0, 1, 2, 3, 11, 12, 13, 17, 18, 19, 20, 47, 48, 100,
-                                          1624, 1625, 1626, 1627, 2000, 65535, 65536, 65537, 70001};
+    std::vector<std::uint64_t> lengths = {0,  1,   2,    3,    11,   12,   13,   17,    18,    19,    20,   47,
+                                          48, 100, 1624, 1625, 1626, 1627, 2000, 65535, 65536, 65537, 70001};
     for (std::uint64_t n = 1; n < 400; n += 7) lengths.push_back(n);
     for (const std::uint64_t length : lengths) {
         const ShufflePlan plan(length);
@@ -150,11 +150,9 @@ TEST(ShuffleTailTest, PlanGivesThePlainSwaps) {
             Swaps got;
             for_each_shuffle_swap(length, plain, length,
                                   [&](std::uint64_t i, std::uint64_t j) { expected.emplace_back(i, j); });
-            plan.for_each_swap(planned,
-                               [&](std::uint64_t i, std::uint64_t j) { got.emplace_back(i, j); });
+            plan.for_each_swap(planned, [&](std::uint64_t i, std::uint64_t j) { got.emplace_back(i, j); });
             ASSERT_EQ(got, expected) << "length " << length << " stream " << t;
             ASSERT_EQ(planned.next_word(), plain.next_word()) << "length " << length;
-
         }
     }
 }

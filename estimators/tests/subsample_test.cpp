@@ -25,8 +25,8 @@ using brimsel_core::Result;
 using brimsel_core::RobustError;
 using brimsel_core::Vector;
 
-using tolvane_testing::kNaN;
 using tolvane_testing::kInf;
+using tolvane_testing::kNaN;
 
 // Records every coefficient vector the engine evaluates.
 struct Recorder {
@@ -72,8 +72,7 @@ TEST(ConcentrateTest, FailuresEndTheConcentrationAtTheLastAcceptedCandidate) {
     // The objective of the start itself failing is the only reported error.
     auto failing = [](const Vector&) -> Result<double> { return RobustError::degenerate_scale(); };
     auto halve = [](const Vector& b) -> Result<Vector> { return Vector(b / 2.0); };
-    EXPECT_EQ(concentrate(Vector::Ones(1), failing, halve, 5, 0.0).error(),
-              RobustError::degenerate_scale());
+    EXPECT_EQ(concentrate(Vector::Ones(1), failing, halve, 5, 0.0).error(), RobustError::degenerate_scale());
 
     // Objective fails below 1: the step to 0.5 is refused and 1 stays.
     auto floor_one = [](const Vector& b) -> Result<double> {
@@ -117,9 +116,7 @@ Matrix random_design(int n, int p, std::uint64_t seed) {
     return x;
 }
 
-Vector random_response(int n, std::uint64_t seed) {
-    return random_design(n, 1, seed).col(0);
-}
+Vector random_response(int n, std::uint64_t seed) { return random_design(n, 1, seed).col(0); }
 
 TEST(FastResampleTest, ShapeChecksComeBeforeAnyDraw) {
     Recorder rec;
@@ -130,13 +127,11 @@ TEST(FastResampleTest, ShapeChecksComeBeforeAnyDraw) {
     // The length of y is checked before the column count.
     EXPECT_EQ(fast_resample(Matrix(10, 0), y.head(9), 1, config, objective, step).error(),
               RobustError::dimension_mismatch(10, 9));
-    EXPECT_EQ(fast_resample(Matrix(10, 0), y, 1, config, objective, step).error(),
-              RobustError::singular());
+    EXPECT_EQ(fast_resample(Matrix(10, 0), y, 1, config, objective, step).error(), RobustError::singular());
     EXPECT_EQ(fast_resample(x.topRows(2), y.head(2), 1, config, objective, step).error(),
               RobustError::insufficient_data(3, 2));
     const ResampleConfig none{1e-8, 10, 0, 5, 2};
-    EXPECT_EQ(fast_resample(x, y, 1, none, objective, step).error(),
-              RobustError::subsample_failed());
+    EXPECT_EQ(fast_resample(x, y, 1, none, objective, step).error(), RobustError::subsample_failed());
     EXPECT_TRUE(rec.seen.empty());
 }
 
@@ -190,7 +185,7 @@ TEST(FastResampleTest, DrawsStopAtTheDrawLimit) {
         std::size_t expected_starts;
     };
     // N = 1 and 2 allow 50 draws (t = 0 … 49), N = 10 allows 200.
-    const Case cases[] = {{60, 1, 49, 1}, {60, 1, 50, 0}, {60, 2, 49, 2},
+    const Case cases[] = {{60, 1, 49, 1}, {60, 1, 50, 0},    {60, 2, 49, 2},
                           {60, 2, 50, 1}, {40, 10, 199, 10}, {40, 10, 200, 9}};
     for (const Case& c : cases) {
         const OneKeyRow data(c.n);
@@ -270,9 +265,7 @@ TEST(FastResampleTest, SmallestFinalObjectiveWinsAndNonFiniteNeverDoes) {
 
     for (double bad : {kInf, kNaN, -kNaN}) {
         auto constant = [bad](const Vector&) -> Result<double> { return bad; };
-        EXPECT_EQ(fast_resample(x, y, 4, config, constant, identity).error(),
-                  RobustError::subsample_failed())
-            << bad;
+        EXPECT_EQ(fast_resample(x, y, 4, config, constant, identity).error(), RobustError::subsample_failed()) << bad;
     }
 }
 
@@ -290,11 +283,20 @@ TEST(FastResampleTest, ProvenBoundsDropOnlyStartsThatCouldNotBeKept) {
         int pruned_calls = 0;
         int dropped = 0;
         const auto plain = fast_resample(
-            x, y, 6, config, [&](const Vector& b) -> Result<double> { ++plain_calls; return value(b); },
+            x, y, 6, config,
+            [&](const Vector& b) -> Result<double> {
+                ++plain_calls;
+                return value(b);
+            },
             shrink);
         const auto pruned = fast_resample(
-            x, y, 6, config, [&](const Vector& b) -> Result<double> { ++pruned_calls; return value(b); },
-            shrink, [&](const Vector& b, double bound) {
+            x, y, 6, config,
+            [&](const Vector& b) -> Result<double> {
+                ++pruned_calls;
+                return value(b);
+            },
+            shrink,
+            [&](const Vector& b, double bound) {
                 const bool proven = value(b) >= bound;
                 dropped += proven ? 1 : 0;
                 return proven;
@@ -318,8 +320,7 @@ TEST(FastResampleTest, FailedStartsCountTowardTheWantedNumber) {
     };
     auto identity = [](const Vector& b) -> Result<Vector> { return b; };
     const ResampleConfig config{1e-8, 0, 7, 5, 2};
-    EXPECT_EQ(fast_resample(x, y, 5, config, failing, identity).error(),
-              RobustError::subsample_failed());
+    EXPECT_EQ(fast_resample(x, y, 5, config, failing, identity).error(), RobustError::subsample_failed());
     EXPECT_EQ(calls, 7);
 }
 

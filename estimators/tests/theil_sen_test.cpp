@@ -29,8 +29,7 @@ TEST(TheilSen, Examples) {
     const std::vector<LineCase> cases = {
         {"two points", {1, 2}, {1, 3}, 2.0, -1.0},
         {"equal abscissae skipped", {0, 0, 1}, {0, 2, 1}, 0.0, 1.0},
-        {"outlier resisted", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 3, 5, 100, 9, 11, 13, 15, 17, 19},
-         2.0, 1.0},
+        {"outlier resisted", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 3, 5, 100, 9, 11, 13, 15, 17, 19}, 2.0, 1.0},
         // dx = inf gives slope 0, dx = -inf gives -0, so the slope is +0. The
         // residual at x = inf is 1 - inf * 0: x86-64 makes inf * 0 the default
         // NaN, whose sign bit is set, so it sorts first and the median of

@@ -27,7 +27,10 @@ struct MeanCase {
 TEST(TrimmedMeans, Examples) {
     const std::vector<MeanCase> cases = {
         {"k = 1 of 5", {100, 2, 4, 1, 3}, 0.2, 3.0, (4.0 * 1 + (2.0 * 1 + 9.0)) / 5},
-        {"alpha 0.25 of 10 trims 2", {10, 1, 9, 2, 8, 3, 7, 4, 6, 50}, 0.25, 37.0 / 6,
+        {"alpha 0.25 of 10 trims 2",
+         {10, 1, 9, 2, 8, 3, 7, 4, 6, 50},
+         0.25,
+         37.0 / 6,
          (9.0 * 2 + (3.0 * 2 + 37.0)) / 10},
         {"alpha 0 is the mean", {4, 1, 3, 2}, 0.0, 2.5, 2.5},
         // Summed in ascending order: -1e16 absorbs each 1, then cancels.
@@ -64,7 +67,8 @@ TEST(TrimmedMeans, Errors) {
         {{1, 2, 3}, 0.5, RobustError::invalid_tuning(0.5)},
         {{1, 2, 3}, -0.1, RobustError::invalid_tuning(-0.1)},
         {{1, 2, 3}, kNaN, RobustError::invalid_tuning(kNaN)},
-        {{1, 2, 3}, std::numeric_limits<double>::infinity(),
+        {{1, 2, 3},
+         std::numeric_limits<double>::infinity(),
          RobustError::invalid_tuning(std::numeric_limits<double>::infinity())},
     };
     for (const auto& c : cases) {

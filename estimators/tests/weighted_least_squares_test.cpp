@@ -19,8 +19,8 @@ using brimsel_core::Matrix;
 using brimsel_core::RobustError;
 using brimsel_core::Vector;
 
-using tolvane_testing::kNaN;
 using tolvane_testing::kInf;
+using tolvane_testing::kNaN;
 
 Matrix design3() {
     Matrix x(5, 2);
@@ -50,25 +50,21 @@ TEST(WeightedLeastSquares, ErrorsInCheckOrder) {
         {"y length before w length", design3(), Vector::Ones(4), Vector::Ones(3),
          RobustError::dimension_mismatch(5, 4)},
         {"w length", design3(), ones5, Vector::Ones(6), RobustError::dimension_mismatch(5, 6)},
-        {"lengths before p = 0", Matrix(5, 0), Vector::Ones(4), ones5,
-         RobustError::dimension_mismatch(5, 4)},
+        {"lengths before p = 0", Matrix(5, 0), Vector::Ones(4), ones5, RobustError::dimension_mismatch(5, 4)},
         {"p = 0", Matrix(5, 0), ones5, ones5, RobustError::singular()},
         {"p = 0 and n = 0", Matrix(0, 0), Vector(0), Vector(0), RobustError::singular()},
-        {"n < p", Matrix::Ones(2, 3), Vector::Ones(2), vec({-1, 1}),
-         RobustError::insufficient_data(3, 2)},
+        {"n < p", Matrix::Ones(2, 3), Vector::Ones(2), vec({-1, 1}), RobustError::insufficient_data(3, 2)},
         {"negative weight", design3(), ones5, vec({1, 1, -2, 1, 1}), RobustError::invalid_weight(-2)},
-        {"tiny negative weight", design3(), ones5, vec({1, 1, 1, 1, -1e-300}),
-         RobustError::invalid_weight(-1e-300)},
+        {"tiny negative weight", design3(), ones5, vec({1, 1, 1, 1, -1e-300}), RobustError::invalid_weight(-1e-300)},
         {"NaN weight", design3(), ones5, vec({1, kNaN, 1, 1, 1}), RobustError::invalid_weight(kNaN)},
-        {"first bad weight by index", design3(), ones5, vec({1, kInf, -1, kNaN, 1}),
-         RobustError::invalid_weight(kInf)},
+        {"first bad weight by index", design3(), ones5, vec({1, kInf, -1, kNaN, 1}), RobustError::invalid_weight(kInf)},
         {"-inf weight", design3(), ones5, vec({-kInf, 1, 1, 1, 1}), RobustError::invalid_weight(-kInf)},
         {"all weights zero", design3(), ones5, Vector::Zero(5), RobustError::singular()},
         {"one positive row", design3(), ones5, vec({0, 0, 3, 0, 0}), RobustError::singular()},
-        {"collinear columns", (Matrix(3, 2) << 1, 2, 2, 4, 3, 6).finished(), Vector::Ones(3),
-         Vector::Ones(3), RobustError::singular()},
-        {"infinite x column", (Matrix(2, 1) << kInf, 1).finished(), Vector::Ones(2),
-         Vector::Ones(2), RobustError::singular()},
+        {"collinear columns", (Matrix(3, 2) << 1, 2, 2, 4, 3, 6).finished(), Vector::Ones(3), Vector::Ones(3),
+         RobustError::singular()},
+        {"infinite x column", (Matrix(2, 1) << kInf, 1).finished(), Vector::Ones(2), Vector::Ones(2),
+         RobustError::singular()},
         {"NaN x column", (Matrix(2, 1) << kNaN, 1).finished(), Vector::Ones(2), Vector::Ones(2),
          RobustError::singular()},
     };
@@ -149,8 +145,7 @@ TEST(WeightedLeastSquares, NonFiniteResponseIsNotAnError) {
 
 TEST(WeightedLeastSquares, RankTestIsRelativeToLargestPivot) {
     // p = 1: any non-zero finite scaled column passes, however small.
-    const auto tiny = weighted_least_squares((Matrix(2, 1) << 1e-300, 0).finished(),
-                                             vec({1, 1}), Vector::Ones(2));
+    const auto tiny = weighted_least_squares((Matrix(2, 1) << 1e-300, 0).finished(), vec({1, 1}), Vector::Ones(2));
     ASSERT_TRUE(tiny.ok());
     EXPECT_NEAR((*tiny)[0], 1e300, 1e286);
     // A second column differing from the first by far less than n * eps of
@@ -158,8 +153,7 @@ TEST(WeightedLeastSquares, RankTestIsRelativeToLargestPivot) {
     Matrix nearly(3, 2);
     nearly << 1, 1, 1, 1, 1, 1;
     nearly(1, 1) = 1.0 + 4.440892098500626e-16;
-    EXPECT_EQ(weighted_least_squares(nearly, Vector::Ones(3), Vector::Ones(3)).error(),
-              RobustError::singular());
+    EXPECT_EQ(weighted_least_squares(nearly, Vector::Ones(3), Vector::Ones(3)).error(), RobustError::singular());
     nearly(1, 1) = 1.0 + 1e-6;
     EXPECT_TRUE(weighted_least_squares(nearly, Vector::Ones(3), Vector::Ones(3)).ok());
 }

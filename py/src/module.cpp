@@ -55,9 +55,10 @@ using FunctionGroup = std::span<PyMethodDef> (*)();
 const FunctionGroup kFunctionGroups[] = {
     &loss::loss_functions,    // least_squares ... hampel, gaussian_efficiency, asymptotic_variance, breakdown_point
     &scale::scale_functions,  // mad, qn, sn, huber_proposal2
-    &location::location_functions,  // m_location, trimmed_mean, winsorized_mean, hodges_lehmann
-    &regression::regression_functions,  // theil_sen
-    &multivariate::multivariate_functions,  // mahalanobis_distances, classical_covariance, distance_cutoff, outlier_flags
+    &location::location_functions,          // m_location, trimmed_mean, winsorized_mean, hodges_lehmann
+    &regression::regression_functions,      // theil_sen
+    &multivariate::multivariate_functions,  // mahalanobis_distances, classical_covariance, distance_cutoff,
+                                            // outlier_flags
 };
 
 // ---- module body -----------------------------------------------------------------
@@ -72,8 +73,7 @@ Status add_datasets(PyObject* module) {
     Ref modules = Ref::steal(PyObject_GetAttrString(sys.get(), "modules"));
     if (!modules) return PendingError::fetch();
     Ref key = binding::py_str("tolvane_py.datasets");
-    if (PyObject_SetItem(modules.get(), key.get(), submodule.get()) != 0)
-        return PendingError::fetch();
+    if (PyObject_SetItem(modules.get(), key.get(), submodule.get()) != 0) return PendingError::fetch();
     return binding::kOk;
 }
 

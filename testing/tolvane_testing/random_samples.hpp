@@ -35,11 +35,21 @@ public:
         for (std::size_t i = 0; i < n; ++i) {
             double v;
             switch (pick(gen_)) {
-                case 0: v = static_cast<double>(pick(gen_) % 4); break;  // small integer ties
-                case 1: v = x.empty() ? 0.0 : x[std::uniform_int_distribution<std::size_t>(0, x.size() - 1)(gen_)]; break;
-                case 2: v = pick(gen_) % 2 == 0 ? 0.0 : -0.0; break;
-                case 3: v = (pick(gen_) % 2 == 0 ? 1 : -1) * std::numeric_limits<double>::denorm_min(); break;
-                case 4: v = (pick(gen_) % 2 == 0 ? 1 : -1) * std::numeric_limits<double>::max(); break;
+                case 0:
+                    v = static_cast<double>(pick(gen_) % 4);
+                    break;  // small integer ties
+                case 1:
+                    v = x.empty() ? 0.0 : x[std::uniform_int_distribution<std::size_t>(0, x.size() - 1)(gen_)];
+                    break;
+                case 2:
+                    v = pick(gen_) % 2 == 0 ? 0.0 : -0.0;
+                    break;
+                case 3:
+                    v = (pick(gen_) % 2 == 0 ? 1 : -1) * std::numeric_limits<double>::denorm_min();
+                    break;
+                case 4:
+                    v = (pick(gen_) % 2 == 0 ? 1 : -1) * std::numeric_limits<double>::max();
+                    break;
                 case 5:
                     if (non_finite) {
                         const int which = pick(gen_) % 4;
@@ -49,7 +59,8 @@ public:
                         break;
                     }
                     [[fallthrough]];
-                default: v = normal(gen_) * s;
+                default:
+                    v = normal(gen_) * s;
             }
             x.push_back(v);
         }

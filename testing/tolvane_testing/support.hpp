@@ -24,9 +24,9 @@ inline ::testing::AssertionResult Same(const char* expected_expr, const char* ac
     if ((std::isnan(expected) && std::isnan(actual)) || bits(expected) == bits(actual)) {
         return ::testing::AssertionSuccess();
     }
-    return ::testing::AssertionFailure() << actual_expr << " is " << actual << " (bits " << std::hex
-                                         << bits(actual) << "), expected " << expected_expr << " = " << expected
-                                         << " (bits " << bits(expected) << ")";
+    return ::testing::AssertionFailure() << actual_expr << " is " << actual << " (bits " << std::hex << bits(actual)
+                                         << "), expected " << expected_expr << " = " << expected << " (bits "
+                                         << bits(expected) << ")";
 }
 
 // Equal bit patterns element by element, NaN matching NaN.

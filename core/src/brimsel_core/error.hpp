@@ -27,27 +27,21 @@ public:
         return RobustError(ErrorKind::NoConvergence, iterations, 0, 0.0);
     }
     static constexpr RobustError singular() { return RobustError(ErrorKind::Singular, 0, 0, 0.0); }
-    static constexpr RobustError degenerate_scale() {
-        return RobustError(ErrorKind::DegenerateScale, 0, 0, 0.0);
-    }
+    static constexpr RobustError degenerate_scale() { return RobustError(ErrorKind::DegenerateScale, 0, 0, 0.0); }
     static constexpr RobustError insufficient_data(std::uint64_t needed, std::uint64_t got) {
         return RobustError(ErrorKind::InsufficientData, needed, got, 0.0);
     }
     static constexpr RobustError invalid_tuning(double value) {
         return RobustError(ErrorKind::InvalidTuning, 0, 0, value);
     }
-    static constexpr RobustError subsample_failed() {
-        return RobustError(ErrorKind::SubsampleFailed, 0, 0, 0.0);
-    }
+    static constexpr RobustError subsample_failed() { return RobustError(ErrorKind::SubsampleFailed, 0, 0, 0.0); }
     static constexpr RobustError dimension_mismatch(std::uint64_t expected, std::uint64_t got) {
         return RobustError(ErrorKind::DimensionMismatch, expected, got, 0.0);
     }
     static constexpr RobustError invalid_weight(double value) {
         return RobustError(ErrorKind::InvalidWeight, 0, 0, value);
     }
-    static constexpr RobustError unbounded_rho() {
-        return RobustError(ErrorKind::UnboundedRho, 0, 0, 0.0);
-    }
+    static constexpr RobustError unbounded_rho() { return RobustError(ErrorKind::UnboundedRho, 0, 0, 0.0); }
 
     constexpr ErrorKind kind() const noexcept { return kind_; }
     // NoConvergence: iterations; InsufficientData: needed; DimensionMismatch: expected.

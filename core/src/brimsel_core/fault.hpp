@@ -21,7 +21,6 @@ private:
     std::source_location where_;
 };
 
-[[noreturn]] void fault(std::string message,
-                        std::source_location where = std::source_location::current());
+[[noreturn]] void fault(std::string message, std::source_location where = std::source_location::current());
 
 }  // namespace brimsel_core

@@ -47,8 +47,7 @@ private:
 // enclosing function, else binds the value to `target`.
 #define BRIMSEL_CONCAT_INNER(a, b) a##b
 #define BRIMSEL_CONCAT(a, b) BRIMSEL_CONCAT_INNER(a, b)
-#define BRIMSEL_TRY(target, expr)                                          \
-    auto BRIMSEL_CONCAT(brimsel_try_, __LINE__) = (expr);                  \
-    if (!BRIMSEL_CONCAT(brimsel_try_, __LINE__).ok())                      \
-        return BRIMSEL_CONCAT(brimsel_try_, __LINE__).error();             \
+#define BRIMSEL_TRY(target, expr)                                                                            \
+    auto BRIMSEL_CONCAT(brimsel_try_, __LINE__) = (expr);                                                    \
+    if (!BRIMSEL_CONCAT(brimsel_try_, __LINE__).ok()) return BRIMSEL_CONCAT(brimsel_try_, __LINE__).error(); \
     target = std::move(BRIMSEL_CONCAT(brimsel_try_, __LINE__)).value()

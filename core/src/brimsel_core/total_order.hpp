@@ -14,9 +14,7 @@ constexpr std::int64_t total_order_key(double value) noexcept {
     return bits ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 63) >> 1);
 }
 
-constexpr bool total_order_less(double a, double b) noexcept {
-    return total_order_key(a) < total_order_key(b);
-}
+constexpr bool total_order_less(double a, double b) noexcept { return total_order_key(a) < total_order_key(b); }
 
 struct TotalOrderLess {
     constexpr bool operator()(double a, double b) const noexcept { return total_order_less(a, b); }

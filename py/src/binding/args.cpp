@@ -53,8 +53,7 @@ PyResult<Args> parse_args(const ArgSpec& spec, PyObject* args, PyObject* kwargs)
         } else {
             message += "from " + std::to_string(spec.required) + " to " + std::to_string(n_positional);
         }
-        message += " positional arguments but " + std::to_string(given) + (given == 1 ? " was" : " were") +
-                   " given";
+        message += " positional arguments but " + std::to_string(given) + (given == 1 ? " was" : " were") + " given";
         return PendingError::type_error(std::move(message));
     }
     for (std::size_t i = 0; i < given; ++i) out.set(i, PyTuple_GetItem(args, static_cast<Py_ssize_t>(i)));
@@ -67,8 +66,7 @@ PyResult<Args> parse_args(const ArgSpec& spec, PyObject* args, PyObject* kwargs)
             std::optional<std::size_t> slot;
             if (PyUnicode_Check(key)) {
                 for (std::size_t k = 0; k < spec.keyword_only.size() && !slot; ++k)
-                    if (PyUnicode_CompareWithASCIIString(key, spec.keyword_only[k]) == 0)
-                        slot = n_positional + k;
+                    if (PyUnicode_CompareWithASCIIString(key, spec.keyword_only[k]) == 0) slot = n_positional + k;
                 for (std::size_t p = 0; p < n_positional && !slot; ++p)
                     if (PyUnicode_CompareWithASCIIString(key, spec.positional[p]) == 0) slot = p;
             }
@@ -87,9 +85,8 @@ PyResult<Args> parse_args(const ArgSpec& spec, PyObject* args, PyObject* kwargs)
         if (out.object(p) == nullptr) missing.push_back(spec.positional[p]);
     if (!missing.empty())
         return PendingError::type_error(spec.shown_name() + " missing " + std::to_string(missing.size()) +
-                                        " required positional " +
-                                        (missing.size() == 1 ? "argument" : "arguments") + ": " +
-                                        join_names(missing));
+                                        " required positional " + (missing.size() == 1 ? "argument" : "arguments") +
+                                        ": " + join_names(missing));
     return out;
 }
 

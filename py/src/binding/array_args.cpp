@@ -47,8 +47,7 @@ PyResult<MatrixArg> matrix_arg(PyObject* object) {
     const npy_intp cols = a->dimensions[1];
     out.value.resize(rows, cols);
     for (npy_intp j = 0; j < cols; ++j)
-        for (npy_intp i = 0; i < rows; ++i)
-            out.value(i, j) = element(a, i * a->strides[0] + j * a->strides[1]);
+        for (npy_intp i = 0; i < rows; ++i) out.value(i, j) = element(a, i * a->strides[0] + j * a->strides[1]);
     return out;
 }
 

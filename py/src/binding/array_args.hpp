@@ -40,8 +40,8 @@ Ref py_matrix(const Eigen::DenseBase<Derived>& matrix) {
     double* data = nullptr;
     Ref array = new_float64_array(2, shape, &data);
     if (matrix.size() > 0)
-        Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(
-            data, matrix.rows(), matrix.cols()) = matrix;
+        Eigen::Map<Eigen::Matrix<double, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>>(data, matrix.rows(),
+                                                                                           matrix.cols()) = matrix;
     return array;
 }
 

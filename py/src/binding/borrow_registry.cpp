@@ -86,12 +86,8 @@ void release_key(void* raw, const BorrowKey& key, bool exclusive) noexcept {
     if (owner->second.empty()) state->borrows.erase(owner);
 }
 
-extern "C" int acquire_shared_entry(void* state, PyObject* array) {
-    return acquire_key(state, key_of(array), false);
-}
-extern "C" int acquire_exclusive_entry(void* state, PyObject* array) {
-    return acquire_key(state, key_of(array), true);
-}
+extern "C" int acquire_shared_entry(void* state, PyObject* array) { return acquire_key(state, key_of(array), false); }
+extern "C" int acquire_exclusive_entry(void* state, PyObject* array) { return acquire_key(state, key_of(array), true); }
 extern "C" void release_shared_entry(void* state, PyObject* array) { release_key(state, key_of(array), false); }
 extern "C" void release_exclusive_entry(void* state, PyObject* array) { release_key(state, key_of(array), true); }
 extern "C" int acquire_shared_keyed_entry(void* state, PyObject* array, BorrowKey* key) {
@@ -113,10 +109,9 @@ const BorrowRegistry& borrow_registry() {
             fault_with_python_error("cannot read the array borrow registry");
         PyErr_Clear();
         // Created once per process and never freed: other extensions may hold it.
-        auto* made = new BorrowRegistry{kRegistryVersion,          new RegistryState,
-                                        &acquire_shared_entry,     &acquire_exclusive_entry,
-                                        &release_shared_entry,     &release_exclusive_entry,
-                                        &acquire_shared_keyed_entry, &release_shared_key_entry};
+        auto* made = new BorrowRegistry{
+            kRegistryVersion,      new RegistryState,        &acquire_shared_entry,       &acquire_exclusive_entry,
+            &release_shared_entry, &release_exclusive_entry, &acquire_shared_keyed_entry, &release_shared_key_entry};
         Ref capsule = Ref::steal(PyCapsule_New(made, kRegistryAttribute, nullptr));
         if (!capsule || PyObject_SetAttrString(module.get(), kRegistryAttribute, capsule.get()) != 0) {
             PyErr_Clear();

@@ -33,8 +33,7 @@ private:
 void require_lock_mark();
 
 template <class Body>
-    requires std::same_as<std::invoke_result_t<Body>, PyResult<Ref>>
-PyObject* run_entry(Body&& body) noexcept {
+requires std::same_as<std::invoke_result_t<Body>, PyResult<Ref>> PyObject* run_entry(Body&& body) noexcept {
     LockMark mark;
     try {
         PyResult<Ref> result = body();

@@ -68,8 +68,7 @@ PyResult<PyTypeObject*> make_type_object(const ClassSpec& spec) {
     slots.push_back({0, nullptr});
 
     auto name = std::make_unique<std::string>(std::string("tolvane_py.") + spec.python_name);
-    PyType_Spec type_spec{name->c_str(), static_cast<int>(spec.layout.basic_size), 0, Py_TPFLAGS_DEFAULT,
-                          slots.data()};
+    PyType_Spec type_spec{name->c_str(), static_cast<int>(spec.layout.basic_size), 0, Py_TPFLAGS_DEFAULT, slots.data()};
     PyObject* type = PyType_FromSpec(&type_spec);
     if (type == nullptr) return PendingError::fetch();
     if (interpreter_keeps_spec_name()) (void)name.release();
@@ -85,10 +84,10 @@ PyResult<PyTypeObject*> cell_type(const ClassSpec& spec) {
         PyResult<PyTypeObject*> made = make_type_object(spec);
         if (!made.ok()) {
             Ref cause = std::move(made).error().materialise();
-            Ref error = PendingError::lazy(PyExc_RuntimeError,
-                                           std::string("An error occurred while initializing class ") +
-                                               spec.python_name)
-                            .materialise();
+            Ref error =
+                PendingError::lazy(PyExc_RuntimeError,
+                                   std::string("An error occurred while initializing class ") + spec.python_name)
+                    .materialise();
             if (PyExceptionInstance_Check(error.get())) PyException_SetCause(error.get(), cause.release());
             Ref type = Ref::borrow(reinterpret_cast<PyObject*>(Py_TYPE(error.get())));
             PyErr_SetObject(type.get(), error.get());
@@ -172,8 +171,8 @@ void report_unsendable_drop(const char* binding_type) noexcept {
 
 void unsendable_use_fault(const char* binding_type, std::uint64_t caller, std::uint64_t owner) {
     brimsel_core::fault("thread check failed (calling thread == owner thread): " + std::string(binding_type) +
-                        " is unsendable, but sent to another thread\n  calling thread: " +
-                        std::to_string(caller) + "\n  owner thread: " + std::to_string(owner));
+                        " is unsendable, but sent to another thread\n  calling thread: " + std::to_string(caller) +
+                        "\n  owner thread: " + std::to_string(owner));
 }
 
 }  // namespace _tolvane_py::binding

@@ -99,8 +99,8 @@ namespace detail {
 template <const auto& Sig, class Body, class Wrap, std::size_t... I>
 PyResult<Ref> call_converted(const Args& parsed, const Body& body, const Wrap& wrap, std::index_sequence<I...>) {
     using Values = ValuesOf<Sig>;
-    using Outcome = std::invoke_result_t<const Body&,
-                                         decltype(argument_value(std::get<I>(std::declval<Values&>())))...>;
+    using Outcome =
+        std::invoke_result_t<const Body&, decltype(argument_value(std::get<I>(std::declval<Values&>())))...>;
     std::optional<Outcome> outcome;
     {
         Values values(std::get<I>(Sig.params).initial()...);
@@ -153,9 +153,10 @@ PyResult<Ref> call_converted(const Args& parsed, const Body& body, const Wrap& w
 // A module function with parameters; its docstring is "name(signature)\n--\n\n" + doc.
 template <const auto& Sig, auto Body>
 PyMethodDef function(const char* doc) {
-    return {Sig.name,
-            reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&varargs_entry<&detail::function_body<Sig, Body>>)),
-            METH_VARARGS | METH_KEYWORDS, signed_doc(Sig.name, text_signature<Sig>(false), doc)};
+    return {
+        Sig.name,
+        reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&varargs_entry<&detail::function_body<Sig, Body>>)),
+        METH_VARARGS | METH_KEYWORDS, signed_doc(Sig.name, text_signature<Sig>(false), doc)};
 }
 
 // A module function without parameters.

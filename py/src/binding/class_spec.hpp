@@ -40,7 +40,7 @@ struct InstanceLayout {
 };
 
 struct Constructor {
-    newfunc entry = nullptr;              // null: calling the class is refused
+    newfunc entry = nullptr;               // null: calling the class is refused
     const char* text_signature = nullptr;  // "(...)", rendered from the parameters
 };
 

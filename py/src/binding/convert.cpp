@@ -59,15 +59,13 @@ PyResult<bool> flag_arg(PyObject* object) {
         if (!result) return PendingError::fetch();
         if (result.get() == Py_True) return true;
         if (result.get() == Py_False) return false;
-        return PendingError::type_error("__bool__ of '" + type_qualname(object) +
-                                        "' returned a non-bool value");
+        return PendingError::type_error("__bool__ of '" + type_qualname(object) + "' returned a non-bool value");
     }
     return conversion_error(object, "PyBool");
 }
 
 PyResult<std::vector<double>> sample_arg(PyObject* object) {
-    if (PyUnicode_Check(object))
-        return PendingError::type_error("a 'str' is not accepted as a sequence of numbers");
+    if (PyUnicode_Check(object)) return PendingError::type_error("a 'str' is not accepted as a sequence of numbers");
     if (!PySequence_Check(object)) return conversion_error(object, "Sequence");
 
     std::vector<double> values;

@@ -46,7 +46,7 @@ struct Instance {
 };
 
 template <class Record>
-    requires ThreadBoundRecord<Record>
+requires ThreadBoundRecord<Record>
 struct Instance<Record> {
     PyObject header;
     bool constructed;
@@ -68,8 +68,9 @@ PendingError unconstructed_error(const ClassSpec& spec);
 template <class Record>
 constexpr InstanceLayout instance_layout() {
     static_assert(std::is_nothrow_move_constructible_v<Record>);
-    static_assert(!requires { Record::kThreadBound; } || ThreadBoundRecord<Record>,
-                  "a thread-bound record also declares kBindingType");
+    static_assert(
+        !requires { Record::kThreadBound; } || ThreadBoundRecord<Record>,
+        "a thread-bound record also declares kBindingType");
     return {sizeof(Instance<Record>), &dealloc_instance<Record>};
 }
 
@@ -142,8 +143,7 @@ PyResult<Receiver<Record>> borrow_receiver(const ClassSpec& spec, PyObject* obje
     if (!instance->constructed) return unconstructed_error(spec);
     if constexpr (ThreadBoundRecord<Record>) {
         const std::uint64_t caller = current_thread_id();
-        if (caller != instance->owner_thread)
-            unsendable_use_fault(spec.binding_type, caller, instance->owner_thread);
+        if (caller != instance->owner_thread) unsendable_use_fault(spec.binding_type, caller, instance->owner_thread);
         std::uint64_t count = instance->borrow_count.load();
         do {
             if (count == std::numeric_limits<std::uint64_t>::max())

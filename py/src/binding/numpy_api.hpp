@@ -44,8 +44,7 @@ inline constexpr std::size_t kEquivTypesSlot = 182;
 inline constexpr int kFloat64TypeNumber = 12;
 
 using DescrFromType = void* (*)(int);
-using NewFromDescr = PyObject* (*)(PyTypeObject*, void*, int, const npy_intp*, const npy_intp*, void*, int,
-                                   PyObject*);
+using NewFromDescr = PyObject* (*)(PyTypeObject*, void*, int, const npy_intp*, const npy_intp*, void*, int, PyObject*);
 using EquivTypes = unsigned char (*)(void*, void*);
 
 // numpy.ndarray.

@@ -16,12 +16,10 @@ constexpr const char* kGenericMessage = "an internal fault occurred in _tolvane_
 
 void print_diagnostic(const std::string* message, const std::source_location* where) noexcept {
     std::fprintf(stderr, "\n_tolvane_py: internal fault on thread %llu (OS thread %lu)",
-                 static_cast<unsigned long long>(current_thread_id()),
-                 PyThread_get_thread_ident());
+                 static_cast<unsigned long long>(current_thread_id()), PyThread_get_thread_ident());
     if (where != nullptr)
-        std::fprintf(stderr, " at %s:%u:%u in %s", where->file_name(),
-                     static_cast<unsigned>(where->line()), static_cast<unsigned>(where->column()),
-                     where->function_name());
+        std::fprintf(stderr, " at %s:%u:%u in %s", where->file_name(), static_cast<unsigned>(where->line()),
+                     static_cast<unsigned>(where->column()), where->function_name());
     std::fprintf(stderr, ":\n%s\n", message != nullptr ? message->c_str() : kGenericMessage);
     std::fprintf(stderr,
                  "note: this is a bug in _tolvane_py, not a problem with your data. To obtain a "

@@ -44,8 +44,7 @@ PendingError PendingError::for_argument(const char* name) && {
     PendingError replacement = type_error(prefix + str_of(value_.get(), ""));
     if (!cause) return replacement;
     Ref exception = std::move(replacement).materialise();
-    if (PyExceptionInstance_Check(exception.get()))
-        PyException_SetCause(exception.get(), cause.release());
+    if (PyExceptionInstance_Check(exception.get())) PyException_SetCause(exception.get(), cause.release());
     PendingError error;
     error.type_ = Ref::borrow(reinterpret_cast<PyObject*>(Py_TYPE(exception.get())));
     error.value_ = std::move(exception);

@@ -34,14 +34,13 @@ inline constexpr std::monostate kOk{};
 // enclosing function, else binds the value to `target`.
 #define TOLVANE_PY_CONCAT_INNER(a, b) a##b
 #define TOLVANE_PY_CONCAT(a, b) TOLVANE_PY_CONCAT_INNER(a, b)
-#define PY_TRY(target, expr)                                              \
-    auto TOLVANE_PY_CONCAT(py_try_, __LINE__) = (expr);                   \
-    if (!TOLVANE_PY_CONCAT(py_try_, __LINE__).ok())                       \
-        return std::move(TOLVANE_PY_CONCAT(py_try_, __LINE__)).error();   \
+#define PY_TRY(target, expr)                                                                                        \
+    auto TOLVANE_PY_CONCAT(py_try_, __LINE__) = (expr);                                                             \
+    if (!TOLVANE_PY_CONCAT(py_try_, __LINE__).ok()) return std::move(TOLVANE_PY_CONCAT(py_try_, __LINE__)).error(); \
     target = std::move(TOLVANE_PY_CONCAT(py_try_, __LINE__)).value()
 // The same for a Status: only the error matters.
-#define PY_CHECK(expr)                                                    \
-    do {                                                                  \
-        auto py_check_result_ = (expr);                                   \
+#define PY_CHECK(expr)                                                          \
+    do {                                                                        \
+        auto py_check_result_ = (expr);                                         \
         if (!py_check_result_.ok()) return std::move(py_check_result_).error(); \
     } while (0)

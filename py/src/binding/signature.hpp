@@ -153,10 +153,8 @@ struct ValueParam {
 };
 
 template <auto Member>
-    requires std::is_member_object_pointer_v<decltype(Member)>
-constexpr FieldParam<Member> arg(const char* name) {
-    return {name};
-}
+requires std::is_member_object_pointer_v<decltype(Member)>
+constexpr FieldParam<Member> arg(const char* name) { return {name}; }
 
 template <class T>
 constexpr ValueParam<T, true> arg(const char* name) {
@@ -212,8 +210,7 @@ constexpr auto signature(const char* name, Items... items) {
         [&](const auto&... p) {
             std::size_t i = 0;
             bool leading = true;
-            ((out.names[i] = p.name,
-              leading = leading && std::remove_cvref_t<decltype(p)>::kRequired,
+            ((out.names[i] = p.name, leading = leading && std::remove_cvref_t<decltype(p)>::kRequired,
               out.required += leading ? 1 : 0,
               // A required parameter after an optional or keyword-only one cannot be parsed.
               (std::remove_cvref_t<decltype(p)>::kRequired && (!leading || i >= out.positional))
@@ -242,7 +239,9 @@ using ValuesOf = typename ValuesTuple<decltype(Sig.params)>::type;
 namespace detail {
 
 template <class P>
-concept FillsField = requires { typename P::Record; };
+concept FillsField = requires {
+    typename P::Record;
+};
 
 template <std::size_t I, class P, class Target>
 auto& slot_of(Target& target) {
@@ -275,8 +274,7 @@ bool convert_one(const P& /*param*/, const Args& args, Target& target, std::opti
 }
 
 template <bool Last, const auto& Sig, class Target, std::size_t... I>
-bool convert_pass(const Args& args, Target& target, std::optional<PendingError>& error,
-                  std::index_sequence<I...>) {
+bool convert_pass(const Args& args, Target& target, std::optional<PendingError>& error, std::index_sequence<I...>) {
     return (convert_one<Last, I>(std::get<I>(Sig.params), args, target, error) && ...);
 }
 

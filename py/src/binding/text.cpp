@@ -41,8 +41,7 @@ std::string str_of(PyObject* object, std::string_view fallback) {
 
 std::string type_qualname(PyObject* object) {
     // PyType_GetQualName joins the limited API only in 3.11.
-    Ref name = Ref::steal(
-        PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__qualname__"));
+    Ref name = Ref::steal(PyObject_GetAttrString(reinterpret_cast<PyObject*>(Py_TYPE(object)), "__qualname__"));
     if (!name) {
         PyErr_Clear();
         return "?";
@@ -59,12 +58,24 @@ std::string quoted_literal(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            case '\0': out += "\\0"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\0':
+                out += "\\0";
+                break;
             default: {
                 auto byte = static_cast<unsigned char>(c);
                 if (byte < 0x20 || byte == 0x7f) {

@@ -16,8 +16,8 @@ namespace _tolvane_py::dispatch {
 namespace rho = brimsel_core::rho;
 
 // The alternative's index is the loss's tag; the order is part of the interface.
-using LossVariant = std::variant<rho::LeastSquares, rho::L1, rho::Huber, rho::TukeyBiweight, rho::Cauchy,
-                                 rho::Welsch, rho::Andrews, rho::Hampel>;
+using LossVariant = std::variant<rho::LeastSquares, rho::L1, rho::Huber, rho::TukeyBiweight, rho::Cauchy, rho::Welsch,
+                                 rho::Andrews, rho::Hampel>;
 
 class AnyLoss final : public rho::RhoFunction {
 public:
@@ -26,9 +26,9 @@ public:
     AnyLoss(LossVariant held) noexcept : loss(std::move(held)) {}
     // Any one alternative converts directly.
     template <class Alternative>
-        requires(!std::same_as<std::remove_cvref_t<Alternative>, AnyLoss> &&
-                 std::constructible_from<LossVariant, Alternative>)
-    AnyLoss(Alternative held) noexcept : loss(std::move(held)) {}
+    requires(!std::same_as<std::remove_cvref_t<Alternative>, AnyLoss> &&
+             std::constructible_from<LossVariant, Alternative>) AnyLoss(Alternative held)
+    noexcept : loss(std::move(held)) {}
     AnyLoss(const AnyLoss&) = default;
     AnyLoss(AnyLoss&&) noexcept = default;
     AnyLoss& operator=(const AnyLoss&) = default;

@@ -23,9 +23,9 @@ public:
     AnyScale(ScaleVariant held) noexcept : estimator(std::move(held)) {}
     // Any one alternative converts directly.
     template <class Alternative>
-        requires(!std::same_as<std::remove_cvref_t<Alternative>, AnyScale> &&
-                 std::constructible_from<ScaleVariant, Alternative>)
-    AnyScale(Alternative held) noexcept : estimator(std::move(held)) {}
+    requires(!std::same_as<std::remove_cvref_t<Alternative>, AnyScale> &&
+             std::constructible_from<ScaleVariant, Alternative>) AnyScale(Alternative held)
+    noexcept : estimator(std::move(held)) {}
     AnyScale(const AnyScale&) = default;
     AnyScale(AnyScale&&) noexcept = default;
     AnyScale& operator=(const AnyScale&) = default;

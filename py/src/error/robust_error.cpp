@@ -10,9 +10,9 @@ namespace _tolvane_py::error {
 PyObject* robust_error_class() {
     static PyObject* cls = nullptr;
     if (cls != nullptr) return cls;
-    PyObject* made = PyErr_NewExceptionWithDoc(
-        "tolvane_py.RobustError", "Raised by robust estimation routines on invalid input or a failed fit.",
-        PyExc_ValueError, nullptr);
+    PyObject* made = PyErr_NewExceptionWithDoc("tolvane_py.RobustError",
+                                               "Raised by robust estimation routines on invalid input or a failed fit.",
+                                               PyExc_ValueError, nullptr);
     if (made == nullptr) {
         binding::Ref exception = binding::PendingError::fetch().materialise();
         brimsel_core::fault("Failed to initialize new exception type.: " + binding::str_of(exception.get(), ""));

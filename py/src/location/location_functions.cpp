@@ -25,8 +25,8 @@ namespace {
 const auto kMLocationArgs = binding::signature(
     "m_location", binding::arg<Sample>("data"),
     binding::arg("loss", AnyLoss(brimsel_core::rho::Huber(brimsel_core::rho::kHuberDefaultK))),
-    binding::arg("scale", AnyScale(brimsel_core::scale::Mad(brimsel_core::scale::kMadConsistency))),
-    binding::kw_only, binding::arg("tol", estimator::kTol), binding::arg("max_iter", estimator::kMaxIter));
+    binding::arg("scale", AnyScale(brimsel_core::scale::Mad(brimsel_core::scale::kMadConsistency))), binding::kw_only,
+    binding::arg("tol", estimator::kTol), binding::arg("max_iter", estimator::kMaxIter));
 constexpr auto kTrimmedArgs =
     binding::signature("trimmed_mean", binding::arg<Sample>("data"), binding::arg<double>("alpha"));
 constexpr auto kWinsorizedArgs =

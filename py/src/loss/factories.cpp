@@ -42,8 +42,8 @@ PyResult<Ref> andrews_of(double c) { return one_constant<rho::Andrews>("Andrews(
 
 PyResult<Ref> hampel_of(double a, double b, double c) {
     PY_TRY(rho::Hampel made, binding::library_result(rho::Hampel::create(a, b, c)));
-    return make_loss(std::move(made), "Hampel(a=" + format_float(a) + ", b=" + format_float(b) +
-                                          ", c=" + format_float(c) + ")");
+    return make_loss(std::move(made),
+                     "Hampel(a=" + format_float(a) + ", b=" + format_float(b) + ", c=" + format_float(c) + ")");
 }
 
 constexpr auto kHuberArgs = binding::signature("huber", binding::arg("k", rho::kHuberDefaultK));
@@ -76,13 +76,12 @@ PyMethodDef kFunctions[] = {
         "least_squares",
         "The least-squares (L2) loss ``ρ(r) = r²/2``: the efficient, zero-breakdown\n"
         "baseline (gives the mean / OLS)."),
-    binding::function_noargs<l1_of>("l1", "The L1 (absolute-value) loss ``ρ(r) = |r|``: gives the median / L1 regression."),
-    binding::function<kHuberArgs, huber_of>(
-        "Huber's loss (monotone, convex): quadratic near 0, linear in the tails.\n"
-        "``k`` defaults to ``1.345`` (≈ 95% Gaussian efficiency)."),
-    binding::function<kTukeyArgs, tukey_of>(
-        "Tukey's biweight (redescending). ``c`` defaults to ``4.685`` (≈ 95%\n"
-        "efficiency as an M-step; use ``c ≈ 1.547`` for a 50%-breakdown S-scale)."),
+    binding::function_noargs<l1_of>("l1",
+                                    "The L1 (absolute-value) loss ``ρ(r) = |r|``: gives the median / L1 regression."),
+    binding::function<kHuberArgs, huber_of>("Huber's loss (monotone, convex): quadratic near 0, linear in the tails.\n"
+                                            "``k`` defaults to ``1.345`` (≈ 95% Gaussian efficiency)."),
+    binding::function<kTukeyArgs, tukey_of>("Tukey's biweight (redescending). ``c`` defaults to ``4.685`` (≈ 95%\n"
+                                            "efficiency as an M-step; use ``c ≈ 1.547`` for a 50%-breakdown S-scale)."),
     binding::function<kCauchyArgs, cauchy_of>(
         "The Cauchy (Lorentzian) soft redescender. ``c`` defaults to ``2.3849``."),
     binding::function<kWelschArgs, welsch_of>(

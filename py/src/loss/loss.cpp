@@ -30,16 +30,13 @@ double efficiency_of(const Loss& self) {
     return brimsel_core::theory::gaussian_efficiency(self.loss, kQuadratureNodes);
 }
 
-double variance_of(const Loss& self) {
-    return brimsel_core::theory::asymptotic_variance(self.loss, kQuadratureNodes);
-}
+double variance_of(const Loss& self) { return brimsel_core::theory::asymptotic_variance(self.loss, kQuadratureNodes); }
 
 const binding::MethodEntry kMethods[] = {
     Self::method<kRhoArgs, at<&AnyLoss::rho>>("``ρ(r)``: the loss at residual ``r``."),
     Self::method<kPsiArgs, at<&AnyLoss::psi>>(
         "``ψ(r) = ρ'(r)``: the score, i.e. the (unstandardised) influence shape."),
-    Self::method<kWeightArgs, at<&AnyLoss::weight>>(
-        "``w(r) = ψ(r)/r``: the IRLS weight (``w(0) = 1`` by convention)."),
+    Self::method<kWeightArgs, at<&AnyLoss::weight>>("``w(r) = ψ(r)/r``: the IRLS weight (``w(0) = 1`` by convention)."),
     Self::method<kPsiPrimeArgs, at<&AnyLoss::psi_prime>>("``ψ'(r) = ρ''(r)``: the curvature of the loss."),
     Self::method_noargs<efficiency_of>("gaussian_efficiency",
                                        "Asymptotic efficiency at the Gaussian, ``(E[ψ'])² / E[ψ²]``."),
@@ -64,11 +61,12 @@ const binding::GetterEntry kGetters[] = {
 const binding::ClassSpec kLossClass{
     .python_name = "Loss",
     .binding_type = "_tolvane_py::loss::Loss",
-    .doc = "A robust loss function `ρ`, together with the quantities derived from it: its\n"
-           "score `ψ = ρ'`, IRLS weight `w(r) = ψ(r)/r`, and the influence-function /\n"
-           "efficiency / variance theory.\n\n"
-           "Construct one with a factory: :func:`huber`, :func:`tukey`, :func:`l1`, … (or\n"
-           "their capitalised aliases ``Huber``, ``Tukey`` …).",
+    .doc =
+        "A robust loss function `ρ`, together with the quantities derived from it: its\n"
+        "score `ψ = ρ'`, IRLS weight `w(r) = ψ(r)/r`, and the influence-function /\n"
+        "efficiency / variance theory.\n\n"
+        "Construct one with a factory: :func:`huber`, :func:`tukey`, :func:`l1`, … (or\n"
+        "their capitalised aliases ``Huber``, ``Tukey`` …).",
     .methods = kMethods,
     .getters = kGetters,
     .repr = Self::repr<&Loss::repr>(),

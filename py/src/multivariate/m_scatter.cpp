@@ -27,8 +27,9 @@ const binding::MethodEntry kMethods[] = {Self::fit<kFitArgs, run, ScatterFitClas
 const binding::ClassSpec kMScatterClass{
     .python_name = "MScatter",
     .binding_type = "_tolvane_py::multivariate::MScatter",
-    .doc = "A monotone M-estimator of location and scatter (low breakdown ≈ ``1/(p+1)``;\n"
-           "the multivariate analogue of regression M-estimation). ``loss`` defaults to\nHuber.",
+    .doc =
+        "A monotone M-estimator of location and scatter (low breakdown ≈ ``1/(p+1)``;\n"
+        "the multivariate analogue of regression M-estimation). ``loss`` defaults to\nHuber.",
     .constructor = Self::constructor<kNewArgs>(),
     .methods = kMethods,
     .layout = binding::instance_layout<MScatter>(),

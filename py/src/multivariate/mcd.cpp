@@ -10,19 +10,15 @@ namespace {
 
 using Self = binding::Class<Mcd, kMcdClass>;
 
-constexpr auto kNewArgs = binding::signature(
-    "__new__", binding::kw_only, binding::arg<&Mcd::coverage>("coverage"),
-    binding::arg<&Mcd::n_subsamples>("n_subsamples"), binding::arg<&Mcd::reweight>("reweight"),
-    binding::arg<&Mcd::seed>("seed"), binding::arg<&Mcd::tol>("tol"), binding::arg<&Mcd::max_iter>("max_iter"));
+constexpr auto kNewArgs = binding::signature("__new__", binding::kw_only, binding::arg<&Mcd::coverage>("coverage"),
+                                             binding::arg<&Mcd::n_subsamples>("n_subsamples"),
+                                             binding::arg<&Mcd::reweight>("reweight"), binding::arg<&Mcd::seed>("seed"),
+                                             binding::arg<&Mcd::tol>("tol"), binding::arg<&Mcd::max_iter>("max_iter"));
 
 auto run(const Mcd& self, const brimsel_core::Matrix& x) {
-    const lib::mcd::Mcd settings{self.coverage,
-                                 self.n_subsamples,
-                                 kMcdReweightQuantile,
-                                 self.seed.value_or(kMcdDefaultSeed),
-                                 self.tol,
-                                 self.max_iter,
-                                 self.reweight};
+    const lib::mcd::Mcd settings{
+        self.coverage, self.n_subsamples, kMcdReweightQuantile, self.seed.value_or(kMcdDefaultSeed),
+        self.tol,      self.max_iter,     self.reweight};
     return settings.fit(x);
 }
 
@@ -33,8 +29,9 @@ const binding::MethodEntry kMethods[] = {Self::fit<kFitArgs, run, McdFitClass>(k
 const binding::ClassSpec kMcdClass{
     .python_name = "Mcd",
     .binding_type = "_tolvane_py::multivariate::Mcd",
-    .doc = "FAST-MCD: affine-equivariant, 50%-breakdown robust covariance, reweighted\n"
-           "(RMCD) by default. Reproducible by default; set ``seed`` for another run.",
+    .doc =
+        "FAST-MCD: affine-equivariant, 50%-breakdown robust covariance, reweighted\n"
+        "(RMCD) by default. Reproducible by default; set ``seed`` for another run.",
     .constructor = Self::constructor<kNewArgs>(),
     .methods = kMethods,
     .layout = binding::instance_layout<Mcd>(),

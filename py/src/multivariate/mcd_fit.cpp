@@ -20,8 +20,8 @@ const binding::GetterEntry kGetters[] = {
     Self::getter<&McdFit::fit, &Fit::scatter>("scatter", "Reweighted (RMCD) covariance: the primary estimate."),
     Self::getter<&McdFit::fit, &Fit::distances>(
         "distances", "Robust Mahalanobis distances w.r.t. the primary ``(location, scatter)``."),
-    Self::getter<&McdFit::fit, &Fit::weights>(
-        "weights", "Reweighting weights (``1`` retained, ``0`` rejected by the χ² cutoff)."),
+    Self::getter<&McdFit::fit, &Fit::weights>("weights",
+                                              "Reweighting weights (``1`` retained, ``0`` rejected by the χ² cutoff)."),
     Self::getter<&McdFit::fit, &Fit::raw_location>(
         "raw_location", "Raw (consistency-corrected) MCD location: the best ``h``-subset mean."),
     Self::getter<&McdFit::fit, &Fit::raw_scatter>("raw_scatter", "Raw (consistency-corrected) MCD covariance."),

@@ -20,9 +20,7 @@ namespace {
 
 namespace mahalanobis = lib::mahalanobis;
 
-Vector to_vector(const Sample& values) {
-    return Vector::Map(values.data(), static_cast<Eigen::Index>(values.size()));
-}
+Vector to_vector(const Sample& values) { return Vector::Map(values.data(), static_cast<Eigen::Index>(values.size())); }
 
 constexpr auto kMahalanobisArgs =
     binding::signature("mahalanobis_distances", binding::arg<binding::MatrixArg>("x"), binding::arg<Sample>("loc"),
@@ -58,8 +56,7 @@ PyMethodDef kFunctions[] = {
         "returned as ``(mean, covariance)``."),
     binding::function<kDistanceCutoffArgs, distance_cutoff_of>(
         "The distance cutoff ``√χ²_{p, quantile}`` for flagging outliers on ``p``\nvariables."),
-    binding::function<kFlagsArgs, outlier_flags_of>(
-        "Flag ``distances`` exceeding ``distance_cutoff(p, quantile)``."),
+    binding::function<kFlagsArgs, outlier_flags_of>("Flag ``distances`` exceeding ``distance_cutoff(p, quantile)``."),
 };
 
 }  // namespace

@@ -34,8 +34,9 @@ const binding::MethodEntry kMethods[] = {Self::fit<kFitArgs, run, TylerFitClass>
 const binding::ClassSpec kTylerClass{
     .python_name = "Tyler",
     .binding_type = "_tolvane_py::multivariate::Tyler",
-    .doc = "Tyler's distribution-free M-estimator of *shape* (unit determinant). A robust\n"
-           "centre may be supplied via ``location``; the default is the coordinatewise\nmedian.",
+    .doc =
+        "Tyler's distribution-free M-estimator of *shape* (unit determinant). A robust\n"
+        "centre may be supplied via ``location``; the default is the coordinatewise\nmedian.",
     .constructor = Self::constructor<kNewArgs>(),
     .methods = kMethods,
     .layout = binding::instance_layout<Tyler>(),

@@ -12,8 +12,7 @@ namespace {
 using Self = TylerFitClass;
 using Fit = lib::tyler::TylerFit;
 
-constexpr auto kChi2RadialArgs =
-    binding::signature("outliers_assuming_chi2_radial", binding::arg<double>("quantile"));
+constexpr auto kChi2RadialArgs = binding::signature("outliers_assuming_chi2_radial", binding::arg<double>("quantile"));
 
 std::vector<bool> chi2_radial_outliers_of(const TylerFit& self, double quantile) {
     return lib::tyler::outliers_assuming_chi2_radial(self.fit, quantile);

@@ -16,7 +16,7 @@ inline constexpr auto kFitArgs =
 inline constexpr const char* kFitDoc = "Fit to design matrix ``X`` (``n × p``) and response ``y`` (``n``).";
 
 // Seeds used when the caller gives none.
-inline constexpr std::uint64_t kSDefaultSeed = 0xFA575EED;  // 4200029933, S and MM
+inline constexpr std::uint64_t kSDefaultSeed = 0xFA575EED;   // 4200029933, S and MM
 inline constexpr std::uint64_t kLtsDefaultSeed = 0x1755EED;  // 24469229
 
 // The M-scale level of an S fit that was given none: half of ρ's supremum,

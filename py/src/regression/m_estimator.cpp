@@ -26,10 +26,11 @@ const binding::MethodEntry kMethods[] = {Self::fit<kFitArgs, run, RegressionFitC
 const binding::ClassSpec kMEstimatorClass{
     .python_name = "MEstimator",
     .binding_type = "_tolvane_py::regression::MEstimator",
-    .doc = "Regression M-estimator (IRLS). Convex/unique for a monotone loss, but has\n"
-           "**0 breakdown** against leverage; reach for :class:`MMEstimator` when\n"
-           "outliers may also sit in ``X``.\n\n"
-           "``loss`` defaults to Huber (k=1.345), ``scale`` to the MAD.",
+    .doc =
+        "Regression M-estimator (IRLS). Convex/unique for a monotone loss, but has\n"
+        "**0 breakdown** against leverage; reach for :class:`MMEstimator` when\n"
+        "outliers may also sit in ``X``.\n\n"
+        "``loss`` defaults to Huber (k=1.345), ``scale`` to the MAD.",
     .constructor = Self::constructor<kNewArgs>(),
     .methods = kMethods,
     .layout = binding::instance_layout<MEstimator>(),

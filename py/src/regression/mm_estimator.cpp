@@ -36,9 +36,10 @@ const binding::MethodEntry kMethods[] = {Self::fit<kFitArgs, run, RegressionFitC
 const binding::ClassSpec kMMEstimatorClass{
     .python_name = "MMEstimator",
     .binding_type = "_tolvane_py::regression::MMEstimator",
-    .doc = "MM-estimator (the default of widely used robust-regression software): an S-stage init + a "
-           "redescending\nfixed-scale M-step, giving 50% breakdown **and** ≈ 95% efficiency. Start here\n"
-           "for regression when contamination may sit in ``X`` as well as ``y``.",
+    .doc =
+        "MM-estimator (the default of widely used robust-regression software): an S-stage init + a "
+        "redescending\nfixed-scale M-step, giving 50% breakdown **and** ≈ 95% efficiency. Start here\n"
+        "for regression when contamination may sit in ``X`` as well as ``y``.",
     .constructor = Self::constructor<kNewArgs>(),
     .methods = kMethods,
     .layout = binding::instance_layout<MMEstimator>(),

@@ -41,8 +41,8 @@ std::string repr_of(const RegressionFit& self) {
 const binding::MethodEntry kMethods[] = {
     Self::method_noargs<&RegressionFit::fit, &Fit::gaussian_efficiency>(
         "gaussian_efficiency", "Efficiency relative to the Gaussian MLE (from the final-stage loss)."),
-    Self::method_noargs<&RegressionFit::fit, &Fit::asymptotic_variance>(
-        "asymptotic_variance", "Asymptotic variance ``E[ψ²]/(E[ψ'])²``."),
+    Self::method_noargs<&RegressionFit::fit, &Fit::asymptotic_variance>("asymptotic_variance",
+                                                                        "Asymptotic variance ``E[ψ²]/(E[ψ'])²``."),
     Self::method<kInfluenceArgs, influence_at>("The influence function ``x ↦ ψ(x)/E[ψ']`` evaluated at ``x``."),
     Self::method<kCovarianceArgs, covariance_for>(
         "Approximate coefficient covariance ``ŝ²·V·(XᵀX)⁻¹`` for the design ``X``."),
@@ -50,11 +50,11 @@ const binding::MethodEntry kMethods[] = {
 
 const binding::GetterEntry kGetters[] = {
     Self::getter<&RegressionFit::fit, &Fit::coefficients>("coefficients",
-                                                         "Estimated coefficients ``β̂`` (a ``p``-vector)."),
+                                                          "Estimated coefficients ``β̂`` (a ``p``-vector)."),
     Self::getter<&RegressionFit::fit, &Fit::scale>("scale", "Estimated residual scale ``ŝ``."),
     Self::getter<&RegressionFit::fit, &Fit::residuals>("residuals", "Residuals ``y − Xβ̂``."),
     Self::getter<&RegressionFit::fit, &Fit::weights>("weights",
-                                                    "Final IRLS weights (near 0 for down-weighted outliers)."),
+                                                     "Final IRLS weights (near 0 for down-weighted outliers)."),
     Self::getter<&RegressionFit::fit, &Fit::breakdown_point>(
         "breakdown_point", "Asymptotic breakdown point (0 for a plain M-estimator; 0.5 for S/MM)."),
 };
@@ -64,14 +64,15 @@ const binding::GetterEntry kGetters[] = {
 const binding::ClassSpec kRegressionFitClass{
     .python_name = "RegressionFit",
     .binding_type = RegressionFit::kBindingType,
-    .doc = "A fitted robust regression that can report its sampling theory.\n\n"
-           "Returned by :class:`MEstimator`, :class:`SEstimator` and :class:`MMEstimator`.\n\n"
-           ".. note::\n"
-           "   This object wraps a loss that is not safe to move between threads, so it is\n"
-           "   **tied to the thread that created it** and cannot be shared across threads\n"
-           "   or sent to another process (e.g. ``multiprocessing``); doing so raises.\n"
-           "   Read its arrays out first if you need to move results across threads. The\n"
-           "   other fit types (:class:`LtsFit`, scatter fits, …) have no such limit.",
+    .doc =
+        "A fitted robust regression that can report its sampling theory.\n\n"
+        "Returned by :class:`MEstimator`, :class:`SEstimator` and :class:`MMEstimator`.\n\n"
+        ".. note::\n"
+        "   This object wraps a loss that is not safe to move between threads, so it is\n"
+        "   **tied to the thread that created it** and cannot be shared across threads\n"
+        "   or sent to another process (e.g. ``multiprocessing``); doing so raises.\n"
+        "   Read its arrays out first if you need to move results across threads. The\n"
+        "   other fit types (:class:`LtsFit`, scatter fits, …) have no such limit.",
     .methods = kMethods,
     .getters = kGetters,
     .repr = Self::repr<repr_of>(),

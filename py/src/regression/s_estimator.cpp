@@ -32,9 +32,10 @@ const binding::MethodEntry kMethods[] = {Self::fit<kFitArgs, run, RegressionFitC
 const binding::ClassSpec kSEstimatorClass{
     .python_name = "SEstimator",
     .binding_type = "_tolvane_py::regression::SEstimator",
-    .doc = "S-estimator (FAST-S): 50% breakdown by minimising a robust M-scale of the\n"
-           "residuals. Lower efficiency than MM (which builds on it). Reproducible by\n"
-           "default; set ``seed`` for a different reproducible run.",
+    .doc =
+        "S-estimator (FAST-S): 50% breakdown by minimising a robust M-scale of the\n"
+        "residuals. Lower efficiency than MM (which builds on it). Reproducible by\n"
+        "default; set ``seed`` for a different reproducible run.",
     .constructor = Self::constructor<kNewArgs>(),
     .methods = kMethods,
     .layout = binding::instance_layout<SEstimator>(),

@@ -59,8 +59,8 @@ const binding::GetterEntry kGetters[] = {
 
 // ---- theil_sen ---------------------------------------------------------------------
 
-constexpr auto kTheilSenArgs = binding::signature("theil_sen", binding::arg<std::vector<double>>("x"),
-                                                  binding::arg<std::vector<double>>("y"));
+constexpr auto kTheilSenArgs =
+    binding::signature("theil_sen", binding::arg<std::vector<double>>("x"), binding::arg<std::vector<double>>("y"));
 
 PyResult<Ref> theil_sen_of(const std::vector<double>& x, const std::vector<double>& y) {
     PY_TRY(auto line, binding::library_result(brimsel::regression::theil_sen::theil_sen(x, y)));

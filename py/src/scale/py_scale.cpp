@@ -48,9 +48,9 @@ PyResult<Ref> mad_of(double consistency) {
 // Qn and Sn share their parameters and representation.
 template <class Estimator>
 PyResult<Ref> pairwise_scale(const char* repr_head, double consistency, bool correction) {
-    return make_scale(Estimator(consistency, correction), repr_head + format_float(consistency) +
-                                                              ", finite_sample_correction=" +
-                                                              flag_text(correction) + ")");
+    return make_scale(
+        Estimator(consistency, correction),
+        repr_head + format_float(consistency) + ", finite_sample_correction=" + flag_text(correction) + ")");
 }
 
 PyResult<Ref> qn_of(double consistency, bool correction) {
@@ -80,10 +80,11 @@ PyMethodDef kFunctions[] = {
 const binding::ClassSpec kScaleClass{
     .python_name = "ScaleEstimator",
     .binding_type = "_tolvane_py::scale::PyScale",
-    .doc = "A robust scale estimator: given a sample, return a Gaussian-consistent\n"
-           "estimate of its spread `s` (used to standardise residuals as `r/s`).\n\n"
-           "Construct one with a factory: :func:`mad`, :func:`qn`, :func:`sn`,\n"
-           ":func:`huber_proposal2` (or the aliases ``Mad``, ``Qn``, ``Sn`` …).",
+    .doc =
+        "A robust scale estimator: given a sample, return a Gaussian-consistent\n"
+        "estimate of its spread `s` (used to standardise residuals as `r/s`).\n\n"
+        "Construct one with a factory: :func:`mad`, :func:`qn`, :func:`sn`,\n"
+        ":func:`huber_proposal2` (or the aliases ``Mad``, ``Qn``, ``Sn`` …).",
     .methods = kMethods,
     .repr = Self::repr<&PyScale::repr>(),
     .layout = binding::instance_layout<PyScale>(),

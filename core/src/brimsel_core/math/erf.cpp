@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 
-
 namespace brimsel_core::math {
 
 namespace {
@@ -76,9 +75,7 @@ constexpr double sb5 = from_bits(0x40A3F219CEDF3BE6);
 constexpr double sb6 = from_bits(0x407DA874E79FE763);
 constexpr double sb7 = from_bits(0xC03670E242712D62);
 
-std::uint32_t high_word(double x) {
-    return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x) >> 32);
-}
+std::uint32_t high_word(double x) { return static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(x) >> 32); }
 
 double erfc1(double x) {
     const double s = std::fabs(x) - 1.0;
@@ -97,8 +94,7 @@ double erfc2(std::uint32_t ix, double x) {
     double q;
     if (ix < 0x4006db6d) {  // |x| < 1/0.35
         r = ra0 + s * (ra1 + s * (ra2 + s * (ra3 + s * (ra4 + s * (ra5 + s * (ra6 + s * ra7))))));
-        q = 1.0 +
-            s * (sa1 + s * (sa2 + s * (sa3 + s * (sa4 + s * (sa5 + s * (sa6 + s * (sa7 + s * sa8)))))));
+        q = 1.0 + s * (sa1 + s * (sa2 + s * (sa3 + s * (sa4 + s * (sa5 + s * (sa6 + s * (sa7 + s * sa8)))))));
     } else {
         r = rb0 + s * (rb1 + s * (rb2 + s * (rb3 + s * (rb4 + s * (rb5 + s * rb6)))));
         q = 1.0 + s * (sb1 + s * (sb2 + s * (sb3 + s * (sb4 + s * (sb5 + s * (sb6 + s * sb7))))));

@@ -93,10 +93,14 @@ double sin_pi(double x) {
     x *= pi;
     switch (n) {
         default:
-        case 0: return std::sin(x);
-        case 1: return std::cos(x);
-        case 2: return std::sin(-x);
-        case 3: return -std::cos(x);
+        case 0:
+            return std::sin(x);
+        case 1:
+            return std::cos(x);
+        case 2:
+            return std::sin(-x);
+        case 3:
+            return -std::cos(x);
     }
 }
 
@@ -182,15 +186,24 @@ double lgamma(double x) {
         // lgamma(1 + s) = ln s + lgamma(s)
         double z = 1.0;
         switch (i) {
-            case 7: z *= y + 6.0; [[fallthrough]];
-            case 6: z *= y + 5.0; [[fallthrough]];
-            case 5: z *= y + 4.0; [[fallthrough]];
-            case 4: z *= y + 3.0; [[fallthrough]];
+            case 7:
+                z *= y + 6.0;
+                [[fallthrough]];
+            case 6:
+                z *= y + 5.0;
+                [[fallthrough]];
+            case 5:
+                z *= y + 4.0;
+                [[fallthrough]];
+            case 4:
+                z *= y + 3.0;
+                [[fallthrough]];
             case 3:
                 z *= y + 2.0;
                 r += std::log(z);
                 break;
-            default: break;
+            default:
+                break;
         }
     } else if (ix < 0x43900000u) {  // 8 ≤ x < 2^58
         const double t = std::log(x);

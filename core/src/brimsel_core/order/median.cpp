@@ -1,6 +1,5 @@
 #include <brimsel_core/order/median.hpp>
 
-
 #include <brimsel_core/fault.hpp>
 #include <brimsel_core/order/select.hpp>
 #include <brimsel_core/order/sort.hpp>

@@ -154,7 +154,8 @@ std::array<double, 2> select_by_passes(const S& source, std::uint64_t count, std
             for (std::size_t i = 0; i < n; ++i) {
                 const auto key = static_cast<std::uint64_t>(total_order_key(values[i]));
                 block_below += static_cast<std::uint64_t>(key - from < below_width);
-                if (key - first <= width) [[unlikely]] keep(values[i]);
+                if (key - first <= width) [[unlikely]]
+                    keep(values[i]);
             }
             below += block_below;
         });

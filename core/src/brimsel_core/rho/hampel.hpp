@@ -37,8 +37,7 @@ struct Hampel final : RhoFunction {
         if (m <= a) return (r * r) * 0.5;
         if (m <= b) return (a * a) * (-0.5) + m * a;
         if (m <= c) {
-            return ((m - b) * c + (r * r - b * b) * (-0.5)) * (a / (c - b)) +
-                   ((a * a) * (-0.5) + a * b);
+            return ((m - b) * c + (r * r - b * b) * (-0.5)) * (a / (c - b)) + ((a * a) * (-0.5) + a * b);
         }
         return (0.5 * a) * ((b + c) - a);
     }

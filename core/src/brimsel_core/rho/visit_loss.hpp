@@ -9,7 +9,9 @@
 namespace brimsel_core::rho {
 
 template <class L>
-concept ClosedLossSum = requires(const L& l) { l.visit([](const auto&) { return 0.0; }); };
+concept ClosedLossSum = requires(const L& l) {
+    l.visit([](const auto&) { return 0.0; });
+};
 
 template <class L, class F>
 decltype(auto) visit_loss(const L& loss, F&& f) {

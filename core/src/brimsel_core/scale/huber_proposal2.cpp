@@ -43,8 +43,7 @@ Result<double> HuberProposal2::scale(std::span<const double> data) const {
     // n E[min(Z^2, k^2)], which makes the scale consistent at the normal.
     const double count = static_cast<double>(n);
     const double beta =
-        (2.0 * k * k * (1.0 - cdf) + (phi / -2.5066282746310002) * (2.0 * k) + (2.0 * cdf - 1.0)) *
-        count;
+        (2.0 * k * k * (1.0 - cdf) + (phi / -2.5066282746310002) * (2.0 * k) + (2.0 * cdf - 1.0)) * count;
 
     for (int iter = 0; iter < kMaxIter; ++iter) {
         const double lo = mu - k * s;

@@ -36,15 +36,14 @@ namespace brimsel_core::scale {
 //      sₖ ≥ L, returning sₖ₊₁ ≥ sₖ(1 − tol(1 + 3u)) − 2^-1074 ≥ bound.
 // The guards keep every quantity normal and tol small enough for (a) and
 // (c); outside them nothing is claimed.
-bool m_scale_at_least(const rho::TukeyBiweight& loss, std::span<const double> data, double delta,
-                      double tol, double bound) {
+bool m_scale_at_least(const rho::TukeyBiweight& loss, std::span<const double> data, double delta, double tol,
+                      double bound) {
     constexpr double u = 0x1p-53;
     const std::size_t n = data.size();
     const double c = loss.c;
     const double top = (c * c) / 6.0;
-    const bool guarded = n > 0 && n < (std::size_t{1} << 40) && tol >= 0.0 && tol <= 0.1 &&
-                         top >= 0x1p-900 && top <= 0x1p900 && delta >= 0x1p-900 &&
-                         delta <= top && bound >= 0x1p-500 && bound <= 0x1p500;
+    const bool guarded = n > 0 && n < (std::size_t{1} << 40) && tol >= 0.0 && tol <= 0.1 && top >= 0x1p-900 &&
+                         top <= 0x1p900 && delta >= 0x1p-900 && delta <= top && bound >= 0x1p-500 && bound <= 0x1p500;
     if (!guarded) return false;
     bool coarse = true;
     for (const double v : data) coarse &= v == 0.0 || !(std::fabs(v) < 0x1p-900);

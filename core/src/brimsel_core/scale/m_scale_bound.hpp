@@ -20,7 +20,7 @@ bool m_scale_at_least(const L&, std::span<const double>, double, double, double)
 // delta and tol either fails or returns a value of at least `bound`. One pass
 // of ρ at a level a little above the bound decides it; the starting MAD is
 // not needed.
-bool m_scale_at_least(const rho::TukeyBiweight& loss, std::span<const double> data, double delta,
-                      double tol, double bound);
+bool m_scale_at_least(const rho::TukeyBiweight& loss, std::span<const double> data, double delta, double tol,
+                      double bound);
 
 }  // namespace brimsel_core::scale

@@ -16,8 +16,7 @@ namespace brimsel_core::scale {
 namespace {
 
 // Small-sample correction factors for n = 2 ... 9.
-constexpr std::array<double, 8> kSmallSampleFactor = {0.399, 0.994, 0.512, 0.844,
-                                                      0.611, 0.857, 0.669, 0.872};
+constexpr std::array<double, 8> kSmallSampleFactor = {0.399, 0.994, 0.512, 0.844, 0.611, 0.857, 0.669, 0.872};
 
 double correction(std::size_t n) {
     if (n <= 9) return kSmallSampleFactor[n - 2];

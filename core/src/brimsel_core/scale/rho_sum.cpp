@@ -50,13 +50,10 @@ constexpr std::size_t kLanes = 4;
 
 namespace detail {
 
-double tukey_rho_sum_baseline(double c, std::span<const double> x, double s) {
-    return tukey_pass(c, x, s);
-}
+double tukey_rho_sum_baseline(double c, std::span<const double> x, double s) { return tukey_pass(c, x, s); }
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) double tukey_rho_sum_avx2(double c, std::span<const double> x,
-                                                          double s) {
+__attribute__((target("avx2"))) double tukey_rho_sum_avx2(double c, std::span<const double> x, double s) {
     return tukey_pass(c, x, s);
 }
 
@@ -69,9 +66,7 @@ bool has_avx2() {
     return yes;
 }
 #else
-double tukey_rho_sum_avx2(double c, std::span<const double> x, double s) {
-    return tukey_pass(c, x, s);
-}
+double tukey_rho_sum_avx2(double c, std::span<const double> x, double s) { return tukey_pass(c, x, s); }
 
 bool has_avx2() { return false; }
 #endif
@@ -79,8 +74,7 @@ bool has_avx2() { return false; }
 }  // namespace detail
 
 double tukey_rho_sum(double c, std::span<const double> x, double s) {
-    return detail::has_avx2() ? detail::tukey_rho_sum_avx2(c, x, s)
-                              : detail::tukey_rho_sum_baseline(c, x, s);
+    return detail::has_avx2() ? detail::tukey_rho_sum_avx2(c, x, s) : detail::tukey_rho_sum_baseline(c, x, s);
 }
 
 }  // namespace brimsel_core::scale

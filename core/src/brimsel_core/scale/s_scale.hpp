@@ -56,9 +56,7 @@ struct SScale final : ScaleEstimator {
     // `bound`; false whenever that is not proven (see m_scale_at_least).
     bool at_least(std::span<const double> data, double bound) const {
         if (data.empty() || max_iter == 0) return true;
-        return rho::visit_loss(loss, [&](const auto& held) {
-            return m_scale_at_least(held, data, delta, tol, bound);
-        });
+        return rho::visit_loss(loss, [&](const auto& held) { return m_scale_at_least(held, data, delta, tol, bound); });
     }
 
 private:

@@ -15,8 +15,7 @@ namespace brimsel_core::scale {
 namespace {
 
 // Small-sample correction factors for n = 2 ... 9.
-constexpr std::array<double, 8> kSmallSampleFactor = {0.743, 1.851, 0.954, 1.351,
-                                                      0.993, 1.198, 1.005, 1.131};
+constexpr std::array<double, 8> kSmallSampleFactor = {0.743, 1.851, 0.954, 1.351, 0.993, 1.198, 1.005, 1.131};
 
 double correction(std::size_t n) {
     if (n <= 9) return kSmallSampleFactor[n - 2];

@@ -15,8 +15,7 @@ namespace {
 
 bool is_white_space(std::uint32_t c) {
     return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000;
+           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 // Decodes one UTF-8 code point at the start of `s`; 0 bytes when malformed.
@@ -58,8 +57,7 @@ std::string_view trim(std::string_view s) {
     }
     while (!s.empty()) {
         std::size_t start = s.size() - 1;
-        while (start > 0 && s.size() - start < 4 &&
-               (static_cast<unsigned char>(s[start]) & 0xC0u) == 0x80u) {
+        while (start > 0 && s.size() - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0u) == 0x80u) {
             --start;
         }
         const std::string_view last = s.substr(start);
@@ -196,8 +194,7 @@ Dataset parse_csv(std::string_view text, std::size_t n_features) {
 
     for (const auto& fields : rows) {
         if (fields.size() != n_features + 1) {
-            brimsel_core::fault("dataset row width mismatch: expected " +
-                                std::to_string(n_features + 1) + " columns");
+            brimsel_core::fault("dataset row width mismatch: expected " + std::to_string(n_features + 1) + " columns");
         }
     }
 

@@ -11,8 +11,8 @@ namespace brimsel::estimator {
 namespace theory = brimsel_core::theory;
 
 RegressionFit::RegressionFit(Vector coefficients, Vector residuals, Vector weights,
-                             std::unique_ptr<const brimsel_core::rho::RhoFunction> loss,
-                             double scale, double breakdown_point)
+                             std::unique_ptr<const brimsel_core::rho::RhoFunction> loss, double scale,
+                             double breakdown_point)
     : coefficients(std::move(coefficients)),
       residuals(std::move(residuals)),
       weights(std::move(weights)),

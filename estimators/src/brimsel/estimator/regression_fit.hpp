@@ -48,8 +48,7 @@ struct RegressionFit final : RobustEstimator {
     double breakdown_point;
 
     RegressionFit(Vector coefficients, Vector residuals, Vector weights,
-                  std::unique_ptr<const brimsel_core::rho::RhoFunction> loss, double scale,
-                  double breakdown_point);
+                  std::unique_ptr<const brimsel_core::rho::RhoFunction> loss, double scale, double breakdown_point);
     RegressionFit(RegressionFit&&) noexcept = default;
     RegressionFit& operator=(RegressionFit&&) noexcept = default;
 

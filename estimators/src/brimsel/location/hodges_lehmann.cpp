@@ -63,7 +63,8 @@ public:
         }
         std::sort(atoms.begin(), atoms.end(),
                   [](const Atom& a, const Atom& b) { return brimsel_core::total_order_less(a.value, b.value); });
-        const auto split = std::partition_point(atoms.begin(), atoms.end(), [](const Atom& a) { return std::signbit(a.value); });
+        const auto split =
+            std::partition_point(atoms.begin(), atoms.end(), [](const Atom& a) { return std::signbit(a.value); });
         low_.assign(atoms.begin(), split);
         high_.assign(split, atoms.end());
     }
@@ -86,7 +87,8 @@ public:
         if (r < negative_infinite_) return -inf;
         r -= negative_infinite_;
         if (r < finite_) {
-            if (previous != nullptr && r > 0) return brimsel_core::order::next_in_sorted_matrix(matrix_, *previous, r - 1);
+            if (previous != nullptr && r > 0)
+                return brimsel_core::order::next_in_sorted_matrix(matrix_, *previous, r - 1);
             return brimsel_core::order::select_in_sorted_matrix(matrix_, r);
         }
         r -= finite_;

@@ -10,10 +10,8 @@ namespace brimsel::location {
 using brimsel_core::Result;
 using brimsel_core::RobustError;
 
-Result<LocationFit> m_location(std::span<const double> sample,
-                               const brimsel_core::rho::RhoFunction& loss,
-                               const brimsel_core::scale::ScaleEstimator& scale,
-                               const MLocationOptions& options) {
+Result<LocationFit> m_location(std::span<const double> sample, const brimsel_core::rho::RhoFunction& loss,
+                               const brimsel_core::scale::ScaleEstimator& scale, const MLocationOptions& options) {
     if (sample.empty()) return RobustError::insufficient_data(1, 0);
     BRIMSEL_TRY(const double s, scale.scale(sample));
 

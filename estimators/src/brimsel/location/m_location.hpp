@@ -25,8 +25,7 @@ struct LocationFit {
 // Starts at the median; converges when tol * scale >= |step|. A non-finite
 // step (all weights zero, overflow, NaN) is Singular; the scale estimator's
 // errors pass through unchanged.
-brimsel_core::Result<LocationFit> m_location(std::span<const double> sample,
-                                             const brimsel_core::rho::RhoFunction& loss,
+brimsel_core::Result<LocationFit> m_location(std::span<const double> sample, const brimsel_core::rho::RhoFunction& loss,
                                              const brimsel_core::scale::ScaleEstimator& scale,
                                              const MLocationOptions& options);
 

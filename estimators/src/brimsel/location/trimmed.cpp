@@ -22,8 +22,8 @@ double middle_sum(const std::vector<double>& a, std::uint64_t k) {
 
 }  // namespace
 
-Result<std::pair<std::vector<double>, std::uint64_t>> sort_and_trim_count(
-    std::span<const double> sample, double alpha) {
+Result<std::pair<std::vector<double>, std::uint64_t>> sort_and_trim_count(std::span<const double> sample,
+                                                                          double alpha) {
     if (sample.empty()) return RobustError::insufficient_data(1, 0);
     if (!(alpha >= 0.0 && alpha < 0.5)) return RobustError::invalid_tuning(alpha);
     const double count = std::floor(alpha * static_cast<double>(sample.size()));

@@ -61,18 +61,12 @@ double chi2_quantile(double probability, double k) {
     const double log_gamma = brimsel_core::math::lgamma(s);
     for (int round = 0; round < 200; ++round) {
         const double diff = chi2_cdf(x, k) - probability;
-        if (diff > 0.0)
-            hi = x;
-        else
-            lo = x;
-        const double pdf =
-            x <= 0.0 ? 0.0
-                     : std::exp(((std::log(x) * (s - 1.0) + x * -0.5) - kLn2 * s) - log_gamma);
+        if (diff > 0.0) hi = x;
+        else lo = x;
+        const double pdf = x <= 0.0 ? 0.0 : std::exp(((std::log(x) * (s - 1.0) + x * -0.5) - kLn2 * s) - log_gamma);
         const double next = x - diff / pdf;
-        if (pdf > 0.0 && lo < next && next < hi)
-            x = next;
-        else
-            x = (lo + hi) / 2.0;
+        if (pdf > 0.0 && lo < next && next < hi) x = next;
+        else x = (lo + hi) / 2.0;
         if (hi - lo <= std::fmax(x, 1.0) * 1e-12) break;
     }
     return x;

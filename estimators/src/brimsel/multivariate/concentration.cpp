@@ -24,9 +24,8 @@ constexpr std::size_t kMaxFixedOrder = 8;
 // with c the centred row, every sum in index order from zero; the rows of the
 // block run side by side.
 template <std::size_t Fixed>
-inline void block_forms(const double* data, std::size_t n, std::size_t runtime_p, std::size_t start,
-                        std::size_t count, const double* mu, const double* v, double* centred,
-                        double* partial, double* form) {
+inline void block_forms(const double* data, std::size_t n, std::size_t runtime_p, std::size_t start, std::size_t count,
+                        const double* mu, const double* v, double* centred, double* partial, double* form) {
     if constexpr (Fixed > 0) {
         // One row at a time in registers; the compiler runs rows side by side.
         for (std::size_t b = 0; b < count; ++b) {
@@ -66,16 +65,18 @@ inline void block_forms(const double* data, std::size_t n, std::size_t runtime_p
 }
 
 __attribute__((target_clones("avx512f", "avx2", "default"), flatten)) void forms_into_keys(
-    const double* data, std::size_t n, std::size_t p, const double* mu, const double* v,
-    double* buffer, std::int64_t* keys) {
+    const double* data, std::size_t n, std::size_t p, const double* mu, const double* v, double* buffer,
+    std::int64_t* keys) {
     double* centred = buffer;
     double* partial = centred + kBlockRows * p;
     double* form = partial + kBlockRows;
     for (std::size_t start = 0; start < n; start += kBlockRows) {
         const std::size_t count = std::min(kBlockRows, n - start);
         switch (p) {
-#define BRIMSEL_FORMS_CASE(P)                                                                   \
-    case P: block_forms<P>(data, n, p, start, count, mu, v, centred, partial, form); break;
+#define BRIMSEL_FORMS_CASE(P)                                                    \
+    case P:                                                                      \
+        block_forms<P>(data, n, p, start, count, mu, v, centred, partial, form); \
+        break;
             BRIMSEL_FORMS_CASE(1)
             BRIMSEL_FORMS_CASE(2)
             BRIMSEL_FORMS_CASE(3)
@@ -85,7 +86,8 @@ __attribute__((target_clones("avx512f", "avx2", "default"), flatten)) void forms
             BRIMSEL_FORMS_CASE(7)
             BRIMSEL_FORMS_CASE(8)
 #undef BRIMSEL_FORMS_CASE
-            default: block_forms<0>(data, n, p, start, count, mu, v, centred, partial, form);
+            default:
+                block_forms<0>(data, n, p, start, count, mu, v, centred, partial, form);
         }
         for (std::size_t b = 0; b < count; ++b) keys[start + b] = brimsel_core::total_order_key(form[b]);
     }
@@ -94,9 +96,8 @@ __attribute__((target_clones("avx512f", "avx2", "default"), flatten)) void forms
 // Σ c_l·c_k over the given rows centred on `mean`, in row order, into the
 // lower triangle of `products` (p × p, row-major).
 template <std::size_t Fixed>
-inline void centred_products(const double* rows, const std::uint64_t* subset, std::size_t m,
-                             std::size_t runtime_p, const double* mean, double* products,
-                             double* centred) {
+inline void centred_products(const double* rows, const std::uint64_t* subset, std::size_t m, std::size_t runtime_p,
+                             const double* mean, double* products, double* centred) {
     const std::size_t p = Fixed ? Fixed : runtime_p;
     double local[Fixed ? Fixed * Fixed : 1];
     double* acc = Fixed ? local : products;
@@ -116,9 +117,8 @@ inline void centred_products(const double* rows, const std::uint64_t* subset, st
 // The mean of the given rows (column sums in row order, divided by m) and
 // the products of the rows centred on it.
 template <std::size_t Fixed>
-inline void mean_and_products(const double* rows, const std::uint64_t* subset, std::size_t m,
-                              std::size_t runtime_p, double* mean, double* products,
-                              double* centred) {
+inline void mean_and_products(const double* rows, const std::uint64_t* subset, std::size_t m, std::size_t runtime_p,
+                              double* mean, double* products, double* centred) {
     const std::size_t p = Fixed ? Fixed : runtime_p;
     double local_sums[Fixed ? Fixed : 1];
     double* sums = Fixed ? local_sums : mean;
@@ -135,9 +135,8 @@ inline void mean_and_products(const double* rows, const std::uint64_t* subset, s
 // dependent additions; running both subsets' chains side by side overlaps
 // them. Every sum is still taken in its own subset's row order.
 template <std::size_t P>
-inline void mean_and_products_pair(const double* rows, const std::uint64_t* first,
-                                   const std::uint64_t* second, std::size_t m, double* means,
-                                   double* products) {
+inline void mean_and_products_pair(const double* rows, const std::uint64_t* first, const std::uint64_t* second,
+                                   std::size_t m, double* means, double* products) {
     double sums[2][P] = {};
     for (std::size_t t = 0; t < m; ++t) {
         const double* a = rows + first[t] * P;
@@ -155,12 +154,16 @@ inline void mean_and_products_pair(const double* rows, const std::uint64_t* firs
     centred_products<P>(rows, second, m, P, means + P, products + P * P, nullptr);
 }
 
-__attribute__((target_clones("avx2", "default"), flatten)) void subset_estimate_pair(
-    const double* rows, const std::uint64_t* first, const std::uint64_t* second, std::size_t m,
-    std::size_t p, double* means, double* products) {
+__attribute__((target_clones("avx2", "default"), flatten)) void subset_estimate_pair(const double* rows,
+                                                                                     const std::uint64_t* first,
+                                                                                     const std::uint64_t* second,
+                                                                                     std::size_t m, std::size_t p,
+                                                                                     double* means, double* products) {
     switch (p) {
-#define BRIMSEL_PAIR_CASE(P) \
-    case P: mean_and_products_pair<P>(rows, first, second, m, means, products); break;
+#define BRIMSEL_PAIR_CASE(P)                                                \
+    case P:                                                                 \
+        mean_and_products_pair<P>(rows, first, second, m, means, products); \
+        break;
         BRIMSEL_PAIR_CASE(1)
         BRIMSEL_PAIR_CASE(2)
         BRIMSEL_PAIR_CASE(3)
@@ -168,17 +171,22 @@ __attribute__((target_clones("avx2", "default"), flatten)) void subset_estimate_
         BRIMSEL_PAIR_CASE(5)
         BRIMSEL_PAIR_CASE(6)
         BRIMSEL_PAIR_CASE(7)
-        default: mean_and_products_pair<8>(rows, first, second, m, means, products);
+        default:
+            mean_and_products_pair<8>(rows, first, second, m, means, products);
 #undef BRIMSEL_PAIR_CASE
     }
 }
 
-__attribute__((target_clones("avx2", "default"), flatten)) void subset_estimate(
-    const double* rows, const std::uint64_t* subset, std::size_t m, std::size_t p, double* mean,
-    double* products, double* centred) {
+__attribute__((target_clones("avx2", "default"), flatten)) void subset_estimate(const double* rows,
+                                                                                const std::uint64_t* subset,
+                                                                                std::size_t m, std::size_t p,
+                                                                                double* mean, double* products,
+                                                                                double* centred) {
     switch (p) {
-#define BRIMSEL_PRODUCTS_CASE(P) \
-    case P: mean_and_products<P>(rows, subset, m, p, mean, products, centred); break;
+#define BRIMSEL_PRODUCTS_CASE(P)                                           \
+    case P:                                                                \
+        mean_and_products<P>(rows, subset, m, p, mean, products, centred); \
+        break;
         BRIMSEL_PRODUCTS_CASE(1)
         BRIMSEL_PRODUCTS_CASE(2)
         BRIMSEL_PRODUCTS_CASE(3)
@@ -188,14 +196,17 @@ __attribute__((target_clones("avx2", "default"), flatten)) void subset_estimate(
         BRIMSEL_PRODUCTS_CASE(7)
         BRIMSEL_PRODUCTS_CASE(8)
 #undef BRIMSEL_PRODUCTS_CASE
-        default: mean_and_products<0>(rows, subset, m, p, mean, products, centred);
+        default:
+            mean_and_products<0>(rows, subset, m, p, mean, products, centred);
     }
 }
 
 }  // namespace
 
 Concentration::Concentration(const Matrix& x, std::size_t h)
-    : x_(x), h_(h), rows_(static_cast<std::size_t>(x.size())),
+    : x_(x),
+      h_(h),
+      rows_(static_cast<std::size_t>(x.size())),
       block_(kBlockRows * (static_cast<std::size_t>(x.cols()) + 2)),
       keys_(static_cast<std::size_t>(x.rows())),
       sums_(2 * static_cast<std::size_t>(x.cols() * x.cols())),
@@ -217,8 +228,7 @@ void Concentration::estimate(std::span<const std::uint64_t> rows, State& state) 
     const auto p = static_cast<std::size_t>(x_.cols());
     state.location.resize(x_.cols());
     double* products = sums_.data();
-    subset_estimate(rows_.data(), rows.data(), rows.size(), p, state.location.data(), products,
-                    centred_row_.data());
+    subset_estimate(rows_.data(), rows.data(), rows.size(), p, state.location.data(), products, centred_row_.data());
     store_covariance(products, rows.size(), state);
 }
 
@@ -231,8 +241,7 @@ void Concentration::estimate_pair(std::span<const std::uint64_t> first_rows, Sta
         return;
     }
     const std::size_t m = first_rows.size();
-    subset_estimate_pair(rows_.data(), first_rows.data(), second_rows.data(), m, p,
-                         pair_means_.data(), sums_.data());
+    subset_estimate_pair(rows_.data(), first_rows.data(), second_rows.data(), m, p, pair_means_.data(), sums_.data());
     first.location = Eigen::Map<const Vector>(pair_means_.data(), x_.cols());
     second.location = Eigen::Map<const Vector>(pair_means_.data() + p, x_.cols());
     store_covariance(sums_.data(), m, first);

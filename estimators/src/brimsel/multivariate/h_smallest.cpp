@@ -13,8 +13,7 @@ std::vector<std::uint64_t> h_smallest(const brimsel_core::Vector& d2, std::uint6
         keys[i] = brimsel_core::total_order_key(d2(static_cast<Eigen::Index>(i)));
     std::vector<std::int64_t> scratch;
     std::vector<std::uint64_t> rows;
-    select_smallest(keys, static_cast<std::size_t>(std::min<std::uint64_t>(h, keys.size())), scratch,
-                    rows);
+    select_smallest(keys, static_cast<std::size_t>(std::min<std::uint64_t>(h, keys.size())), scratch, rows);
     return rows;
 }
 

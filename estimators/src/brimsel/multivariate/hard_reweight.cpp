@@ -12,9 +12,8 @@
 
 namespace brimsel::multivariate::correction {
 
-Result<std::optional<Reweighted>> hard_reweight(const Matrix& x, const Vector& location,
-                                                const Matrix& scatter, double quantile,
-                                                bool rescale_by_median) {
+Result<std::optional<Reweighted>> hard_reweight(const Matrix& x, const Vector& location, const Matrix& scatter,
+                                                double quantile, bool rescale_by_median) {
     const Eigen::Index n = x.rows();
     const auto p = static_cast<std::uint64_t>(x.cols());
     const auto dof = static_cast<double>(p);
@@ -46,8 +45,8 @@ Result<std::optional<Reweighted>> hard_reweight(const Matrix& x, const Vector& l
     const double factor = consistency_factor(static_cast<double>(k) / static_cast<double>(n), p);
     Matrix scaled = classical.covariance * factor;
     BRIMSEL_TRY(Vector distances, distances_from(x, classical.mean, scaled));
-    return std::optional<Reweighted>(Reweighted{std::move(classical.mean), std::move(scaled),
-                                                std::move(distances), std::move(weights)});
+    return std::optional<Reweighted>(
+        Reweighted{std::move(classical.mean), std::move(scaled), std::move(distances), std::move(weights)});
 }
 
 }  // namespace brimsel::multivariate::correction

@@ -30,8 +30,7 @@ struct Reweighted {
 // median(d²) · χ²_{p, quantile} / χ²_{p, 0.5}. Empty when fewer than p + 1
 // rows are kept; Singular when the raw or the new scatter fails the Cholesky
 // test. The caller guarantees n ≥ 1 and matching shapes.
-Result<std::optional<Reweighted>> hard_reweight(const Matrix& x, const Vector& location,
-                                                const Matrix& scatter, double quantile,
-                                                bool rescale_by_median);
+Result<std::optional<Reweighted>> hard_reweight(const Matrix& x, const Vector& location, const Matrix& scatter,
+                                                double quantile, bool rescale_by_median);
 
 }  // namespace brimsel::multivariate::correction

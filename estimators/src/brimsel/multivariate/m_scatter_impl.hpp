@@ -65,8 +65,7 @@ Result<ScatterFit> MScatter<L>::fit(const Matrix& x) const {
         Matrix next_s = Matrix::Zero(p, p);
         for (Eigen::Index i = 0; i < n; ++i)
             for (Eigen::Index l = 0; l < p; ++l)
-                for (Eigen::Index k = 0; k < p; ++k)
-                    next_s(l, k) = c(i, k) * (c(i, l) * w(i)) + next_s(l, k);
+                for (Eigen::Index k = 0; k < p; ++k) next_s(l, k) = c(i, k) * (c(i, l) * w(i)) + next_s(l, k);
         for (Eigen::Index l = 0; l < p; ++l)
             for (Eigen::Index k = 0; k < p; ++k) next_s(l, k) = next_s(l, k) / total;
 
@@ -77,13 +76,11 @@ Result<ScatterFit> MScatter<L>::fit(const Matrix& x) const {
         const double median_square = util::median(work);
         if (median_square > 0.0) {
             for (Eigen::Index l = 0; l < p; ++l)
-                for (Eigen::Index k = 0; k < p; ++k)
-                    next_s(l, k) = (next_s(l, k) * median_square) / chi2_median;
+                for (Eigen::Index k = 0; k < p; ++k) next_s(l, k) = (next_s(l, k) * median_square) / chi2_median;
         }
 
-        const double relative =
-            std::sqrt((squared_distance(next_mu, mu) + squared_distance(next_s, s)) /
-                      (squared_norm(mu) + squared_norm(s) + 1e-30));
+        const double relative = std::sqrt((squared_distance(next_mu, mu) + squared_distance(next_s, s)) /
+                                          (squared_norm(mu) + squared_norm(s) + 1e-30));
         mu = std::move(next_mu);
         s = std::move(next_s);
         if (tol >= relative) {

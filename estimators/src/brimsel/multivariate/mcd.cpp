@@ -49,7 +49,9 @@ bool has_zero_column(const Matrix& x) {
 class Search {
 public:
     Search(const Matrix& x, std::size_t h)
-        : x_(x), concentration_(x, h), shuffle_(static_cast<std::uint64_t>(x.rows())),
+        : x_(x),
+          concentration_(x, h),
+          shuffle_(static_cast<std::uint64_t>(x.rows())),
           permutation_(static_cast<std::size_t>(x.rows())) {}
 
     // Random start t: a shuffled row order, its shortest non-singular prefix
@@ -76,10 +78,8 @@ public:
                 second_alive = concentration_.invert(second.state.covariance);
                 if (second_alive) {
                     const std::vector<std::uint64_t>& rows = concentration_.select(second.state.location);
-                    if (first_alive)
-                        concentration_.estimate_pair(selection_, first.state, rows, second.state);
-                    else
-                        concentration_.estimate(rows, second.state);
+                    if (first_alive) concentration_.estimate_pair(selection_, first.state, rows, second.state);
+                    else concentration_.estimate(rows, second.state);
                 } else if (first_alive) {
                     concentration_.estimate(selection_, first.state);
                 }
@@ -127,8 +127,7 @@ private:
         // without the rest of the order: a swap (i, j) with i ≥ p + 1 only
         // brings row i to position j. The full order is made when needed.
         const std::size_t tracked = std::min(n, p + 1);
-        std::iota(permutation_.begin(), permutation_.begin() + static_cast<std::ptrdiff_t>(tracked),
-                  std::uint64_t{0});
+        std::iota(permutation_.begin(), permutation_.begin() + static_cast<std::ptrdiff_t>(tracked), std::uint64_t{0});
         util::ChaCha8Stream generator = util::substream(seed, t);
         shuffle_.shuffle_prefix(generator, tracked, permutation_.data());
         bool full = tracked == n;
@@ -175,8 +174,7 @@ Result<McdFit> Mcd::fit_from_seed(const Matrix& x, std::uint64_t seed) const {
     std::uint64_t h;
     if (coverage) {
         const double alpha = *coverage;
-        if (!(std::isfinite(alpha) && alpha > 0.5 && alpha <= 1.0))
-            return RobustError::invalid_tuning(alpha);
+        if (!(std::isfinite(alpha) && alpha > 0.5 && alpha <= 1.0)) return RobustError::invalid_tuning(alpha);
         h = static_cast<std::uint64_t>(std::floor(alpha * static_cast<double>(n)));
         h = std::clamp(h, p + 1, n);
     } else {
@@ -189,8 +187,7 @@ Result<McdFit> Mcd::fit_from_seed(const Matrix& x, std::uint64_t seed) const {
     std::uint64_t t = 0;
     for (; t + 1 < n_subsamples; t += 2) search.start_pair(seed, t, candidates);
     if (t < n_subsamples)
-        if (std::optional<Candidate> candidate = search.start(seed, t))
-            candidates.push_back(std::move(*candidate));
+        if (std::optional<Candidate> candidate = search.start(seed, t)) candidates.push_back(std::move(*candidate));
     if (candidates.empty()) return RobustError::subsample_failed();
 
     std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
@@ -207,8 +204,7 @@ Result<McdFit> Mcd::fit_from_seed(const Matrix& x, std::uint64_t seed) const {
     }
     if (!best) return RobustError::subsample_failed();
 
-    const double factor =
-        correction::consistency_factor(static_cast<double>(h) / static_cast<double>(n), p);
+    const double factor = correction::consistency_factor(static_cast<double>(h) / static_cast<double>(n), p);
     McdFit fit;
     fit.support = std::move(best->subset);
     fit.raw_location = std::move(best->state.location);
@@ -218,8 +214,7 @@ Result<McdFit> Mcd::fit_from_seed(const Matrix& x, std::uint64_t seed) const {
     fit.breakdown_point = static_cast<double>(n - h + 1) / static_cast<double>(n);
     if (reweight) {
         BRIMSEL_TRY(std::optional<correction::Reweighted> reweighted,
-                    correction::hard_reweight(x, fit.raw_location, fit.raw_scatter,
-                                              reweight_quantile, false));
+                    correction::hard_reweight(x, fit.raw_location, fit.raw_scatter, reweight_quantile, false));
         if (reweighted) {
             fit.location = std::move(reweighted->location);
             fit.scatter = std::move(reweighted->scatter);

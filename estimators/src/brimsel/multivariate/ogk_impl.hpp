@@ -24,8 +24,7 @@ Result<ScatterFit> Ogk<S>::fit(const Matrix& x) const {
     BRIMSEL_TRY(RawEstimate estimate, raw(x));
     if (reweight) {
         BRIMSEL_TRY(std::optional<correction::Reweighted> reweighted,
-                    correction::hard_reweight(x, estimate.location, estimate.scatter,
-                                              reweight_quantile, true));
+                    correction::hard_reweight(x, estimate.location, estimate.scatter, reweight_quantile, true));
         if (reweighted)
             return ScatterFit{{},
                               std::move(reweighted->location),
@@ -34,11 +33,8 @@ Result<ScatterFit> Ogk<S>::fit(const Matrix& x) const {
                               std::move(reweighted->weights)};
     }
     BRIMSEL_TRY(Vector distances, distances_from(x, estimate.location, estimate.scatter));
-    return ScatterFit{{},
-                      std::move(estimate.location),
-                      std::move(estimate.scatter),
-                      std::move(distances),
-                      Vector::Ones(x.rows())};
+    return ScatterFit{
+        {}, std::move(estimate.location), std::move(estimate.scatter), std::move(distances), Vector::Ones(x.rows())};
 }
 
 template <class S>
@@ -67,11 +63,9 @@ Result<RawEstimate> Ogk<S>::raw(const Matrix& x) const {
         Matrix u = Matrix::Identity(p, p);
         for (Eigen::Index j = 0; j + 1 < p; ++j) {
             for (Eigen::Index k = j + 1; k < p; ++k) {
-                for (Eigen::Index i = 0; i < n; ++i)
-                    sequence[static_cast<std::size_t>(i)] = y(i, j) + y(i, k);
+                for (Eigen::Index i = 0; i < n; ++i) sequence[static_cast<std::size_t>(i)] = y(i, j) + y(i, k);
                 BRIMSEL_TRY(const double plus, scale.scale(view));
-                for (Eigen::Index i = 0; i < n; ++i)
-                    sequence[static_cast<std::size_t>(i)] = y(i, j) - y(i, k);
+                for (Eigen::Index i = 0; i < n; ++i) sequence[static_cast<std::size_t>(i)] = y(i, j) - y(i, k);
                 BRIMSEL_TRY(const double minus, scale.scale(view));
                 u(j, k) = (plus * plus - minus * minus) * 0.25;
                 u(k, j) = u(j, k);

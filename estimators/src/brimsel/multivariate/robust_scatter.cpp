@@ -8,8 +8,7 @@ namespace brimsel::multivariate {
 
 std::vector<bool> flags_above(const brimsel_core::Vector& distances, double cutoff) {
     std::vector<bool> flags(static_cast<std::size_t>(distances.size()));
-    for (Eigen::Index i = 0; i < distances.size(); ++i)
-        flags[static_cast<std::size_t>(i)] = distances(i) > cutoff;
+    for (Eigen::Index i = 0; i < distances.size(); ++i) flags[static_cast<std::size_t>(i)] = distances(i) > cutoff;
     return flags;
 }
 

@@ -30,19 +30,17 @@ constexpr int kMaxRounds = 64;
 struct Passes {
     // Keys below the pivot to the front of `out`, keys above it to the back:
     // returns (number below, count − number above).
-    std::pair<std::size_t, std::size_t> (*partition)(const std::int64_t* keys, std::size_t count,
-                                                     std::int64_t pivot, std::int64_t* out);
+    std::pair<std::size_t, std::size_t> (*partition)(const std::int64_t* keys, std::size_t count, std::int64_t pivot,
+                                                     std::int64_t* out);
     // Copies the keys in [low, high] to `out`: returns (keys below low, keys copied).
-    std::pair<std::size_t, std::size_t> (*bracket)(const std::int64_t* keys, std::size_t n,
-                                                   std::int64_t low, std::int64_t high,
-                                                   std::int64_t* out);
+    std::pair<std::size_t, std::size_t> (*bracket)(const std::int64_t* keys, std::size_t n, std::int64_t low,
+                                                   std::int64_t high, std::int64_t* out);
     // The rows whose key is at most `threshold`, ascending: returns their number.
-    std::size_t (*take)(const std::int64_t* keys, std::size_t n, std::int64_t threshold,
-                        std::uint64_t* rows);
+    std::size_t (*take)(const std::int64_t* keys, std::size_t n, std::int64_t threshold, std::uint64_t* rows);
 };
 
-std::pair<std::size_t, std::size_t> partition_plain(const std::int64_t* keys, std::size_t count,
-                                                    std::int64_t pivot, std::int64_t* out) {
+std::pair<std::size_t, std::size_t> partition_plain(const std::int64_t* keys, std::size_t count, std::int64_t pivot,
+                                                    std::int64_t* out) {
     std::size_t low = 0;
     std::size_t high = count;
     for (std::size_t i = 0; i < count; ++i) {
@@ -55,9 +53,8 @@ std::pair<std::size_t, std::size_t> partition_plain(const std::int64_t* keys, st
     return {low, high};
 }
 
-std::pair<std::size_t, std::size_t> bracket_plain(const std::int64_t* keys, std::size_t n,
-                                                  std::int64_t low, std::int64_t high,
-                                                  std::int64_t* out) {
+std::pair<std::size_t, std::size_t> bracket_plain(const std::int64_t* keys, std::size_t n, std::int64_t low,
+                                                  std::int64_t high, std::int64_t* out) {
     std::size_t before = 0;
     std::size_t count = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -70,8 +67,7 @@ std::pair<std::size_t, std::size_t> bracket_plain(const std::int64_t* keys, std:
 }
 
 // Writes one slot past the rows taken.
-std::size_t take_plain(const std::int64_t* keys, std::size_t n, std::int64_t threshold,
-                       std::uint64_t* rows) {
+std::size_t take_plain(const std::int64_t* keys, std::size_t n, std::int64_t threshold, std::uint64_t* rows) {
     std::size_t out = 0;
     for (std::size_t i = 0; i < n; ++i) {
         rows[out] = i;
@@ -91,15 +87,12 @@ BRIMSEL_AVX512 inline __mmask8 lanes_left(std::size_t left) {
 // The lanes of v selected by `which`, packed and stored at out.
 BRIMSEL_AVX512 inline unsigned store_packed(void* out, __mmask8 which, __m512i v) {
     const auto count = static_cast<unsigned>(std::popcount(static_cast<unsigned>(which)));
-    _mm512_mask_storeu_epi64(out, static_cast<__mmask8>((1u << count) - 1),
-                             _mm512_maskz_compress_epi64(which, v));
+    _mm512_mask_storeu_epi64(out, static_cast<__mmask8>((1u << count) - 1), _mm512_maskz_compress_epi64(which, v));
     return count;
 }
 
-BRIMSEL_AVX512 std::pair<std::size_t, std::size_t> partition_avx512(const std::int64_t* keys,
-                                                                    std::size_t count,
-                                                                    std::int64_t pivot,
-                                                                    std::int64_t* out) {
+BRIMSEL_AVX512 std::pair<std::size_t, std::size_t> partition_avx512(const std::int64_t* keys, std::size_t count,
+                                                                    std::int64_t pivot, std::int64_t* out) {
     const __m512i p = _mm512_set1_epi64(pivot);
     std::size_t low = 0;
     std::size_t high = count;
@@ -114,9 +107,8 @@ BRIMSEL_AVX512 std::pair<std::size_t, std::size_t> partition_avx512(const std::i
     return {low, high};
 }
 
-BRIMSEL_AVX512 std::pair<std::size_t, std::size_t> bracket_avx512(const std::int64_t* keys,
-                                                                  std::size_t n, std::int64_t low,
-                                                                  std::int64_t high,
+BRIMSEL_AVX512 std::pair<std::size_t, std::size_t> bracket_avx512(const std::int64_t* keys, std::size_t n,
+                                                                  std::int64_t low, std::int64_t high,
                                                                   std::int64_t* out) {
     const __m512i lo = _mm512_set1_epi64(low);
     const __m512i hi = _mm512_set1_epi64(high);
@@ -133,8 +125,8 @@ BRIMSEL_AVX512 std::pair<std::size_t, std::size_t> bracket_avx512(const std::int
     return {before, count};
 }
 
-BRIMSEL_AVX512 std::size_t take_avx512(const std::int64_t* keys, std::size_t n,
-                                       std::int64_t threshold, std::uint64_t* rows) {
+BRIMSEL_AVX512 std::size_t take_avx512(const std::int64_t* keys, std::size_t n, std::int64_t threshold,
+                                       std::uint64_t* rows) {
     const __m512i t = _mm512_set1_epi64(threshold);
     const __m512i step = _mm512_set1_epi64(8);
     __m512i index = _mm512_set_epi64(7, 6, 5, 4, 3, 2, 1, 0);
@@ -194,9 +186,10 @@ std::int64_t nth_key(const Passes& passes, std::int64_t* keys, std::size_t count
 // The threshold key (the h-th smallest) comes from one selection; the rows
 // then come out in ascending order from one pass, ties at the threshold going
 // to the lowest rows.
-__attribute__((target_clones("avx2", "default"))) void select_with(
-    const Passes& passes, std::span<const std::int64_t> keys, std::size_t h,
-    std::vector<std::int64_t>& scratch, std::vector<std::uint64_t>& rows) {
+__attribute__((target_clones("avx2", "default"))) void select_with(const Passes& passes,
+                                                                   std::span<const std::int64_t> keys, std::size_t h,
+                                                                   std::vector<std::int64_t>& scratch,
+                                                                   std::vector<std::uint64_t>& rows) {
     const std::size_t n = keys.size();
     h = std::min(h, n);
     if (h == 0 || h == n) {
@@ -216,10 +209,10 @@ __attribute__((target_clones("avx2", "default"))) void select_with(
             for (std::size_t j = 0; j < kSample; ++j) work[j] = keys[j * n / kSample];
             return nth_key(passes, work, kSample, sample_rank, spare);
         };
-        const std::int64_t low = rank >= kMargin ? sample_key(rank - kMargin)
-                                                 : std::numeric_limits<std::int64_t>::min();
-        const std::int64_t high = rank + kMargin < kSample ? sample_key(rank + kMargin)
-                                                           : std::numeric_limits<std::int64_t>::max();
+        const std::int64_t low =
+            rank >= kMargin ? sample_key(rank - kMargin) : std::numeric_limits<std::int64_t>::min();
+        const std::int64_t high =
+            rank + kMargin < kSample ? sample_key(rank + kMargin) : std::numeric_limits<std::int64_t>::max();
         std::tie(before, count) = passes.bracket(keys.data(), n, low, high, work);
         if (!(before < h && h <= before + count)) {
             before = 0;
@@ -253,8 +246,7 @@ __attribute__((target_clones("avx2", "default"))) void select_with(
         std::size_t ties = h - below;
         for (std::size_t i = 0; i < n; ++i) {
             const std::int64_t key = keys[i];
-            const std::size_t tie =
-                static_cast<std::size_t>(key == threshold) & static_cast<std::size_t>(ties > 0);
+            const std::size_t tie = static_cast<std::size_t>(key == threshold) & static_cast<std::size_t>(ties > 0);
             ties -= tie;
             rows[out] = i;
             out += static_cast<std::size_t>(key < threshold) | tie;
@@ -265,14 +257,13 @@ __attribute__((target_clones("avx2", "default"))) void select_with(
 
 }  // namespace
 
-void select_smallest(std::span<const std::int64_t> keys, std::size_t h,
-                     std::vector<std::int64_t>& scratch, std::vector<std::uint64_t>& rows) {
+void select_smallest(std::span<const std::int64_t> keys, std::size_t h, std::vector<std::int64_t>& scratch,
+                     std::vector<std::uint64_t>& rows) {
     select_with(passes(), keys, h, scratch, rows);
 }
 
 void detail::select_smallest_plain(std::span<const std::int64_t> keys, std::size_t h,
-                                   std::vector<std::int64_t>& scratch,
-                                   std::vector<std::uint64_t>& rows) {
+                                   std::vector<std::int64_t>& scratch, std::vector<std::uint64_t>& rows) {
     select_with({partition_plain, bracket_plain, take_plain}, keys, h, scratch, rows);
 }
 

@@ -10,13 +10,13 @@ namespace brimsel::multivariate::mcd {
 
 // `rows` receives the min(h, n) rows in ascending order; `scratch` is working
 // storage. Neither reallocates once it has held 3n entries.
-void select_smallest(std::span<const std::int64_t> keys, std::size_t h,
-                     std::vector<std::int64_t>& scratch, std::vector<std::uint64_t>& rows);
+void select_smallest(std::span<const std::int64_t> keys, std::size_t h, std::vector<std::int64_t>& scratch,
+                     std::vector<std::uint64_t>& rows);
 
 namespace detail {
 // The same with the plain passes over the keys, whatever the CPU; for the tests.
-void select_smallest_plain(std::span<const std::int64_t> keys, std::size_t h,
-                           std::vector<std::int64_t>& scratch, std::vector<std::uint64_t>& rows);
+void select_smallest_plain(std::span<const std::int64_t> keys, std::size_t h, std::vector<std::int64_t>& scratch,
+                           std::vector<std::uint64_t>& rows);
 }  // namespace detail
 
 }  // namespace brimsel::multivariate::mcd

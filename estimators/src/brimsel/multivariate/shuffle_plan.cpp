@@ -18,10 +18,8 @@ struct PrefixSwap {
     std::uint64_t tracked;
 
     void operator()(std::uint64_t i, std::uint64_t j) const {
-        if (i < tracked)
-            std::swap(prefix[i], prefix[j]);
-        else if (j < tracked)
-            prefix[j] = i;
+        if (i < tracked) std::swap(prefix[i], prefix[j]);
+        else if (j < tracked) prefix[j] = i;
     }
 };
 
@@ -30,26 +28,23 @@ constexpr std::size_t kLanes = 8;
 // Eight two-position chunks from eight buffered words, positions from i on
 // (all at least `tracked`). False, taking nothing, when a draw needs its
 // extra word. Otherwise writes the partners below `tracked` into the prefix.
-using PairsKernel = bool (*)(const std::uint32_t* words, const std::uint32_t* bounds,
-                             const double* reciprocals, std::uint64_t i, std::uint64_t tracked,
-                             std::uint64_t* prefix);
+using PairsKernel = bool (*)(const std::uint32_t* words, const std::uint32_t* bounds, const double* reciprocals,
+                             std::uint64_t i, std::uint64_t tracked, std::uint64_t* prefix);
 
 #if defined(__x86_64__)
-__attribute__((target("avx512f"))) bool pairs_avx512(const std::uint32_t* words,
-                                                     const std::uint32_t* bounds,
-                                                     const double* reciprocals, std::uint64_t i,
-                                                     std::uint64_t tracked,
+__attribute__((target("avx512f"))) bool pairs_avx512(const std::uint32_t* words, const std::uint32_t* bounds,
+                                                     const double* reciprocals, std::uint64_t i, std::uint64_t tracked,
                                                      std::uint64_t* prefix) {
     // All lanes; the masked forms avoid GCC's false uninitialised warnings
     // about the unmasked intrinsics' undefined pass-through operand.
     constexpr __mmask8 kAll = 0xFF;
-    const __m512i bound = _mm512_maskz_cvtepu32_epi64(kAll, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bounds)));
-    const __m512i m = _mm512_maskz_mul_epu32(kAll, 
-        _mm512_maskz_cvtepu32_epi64(kAll, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words))), bound);
+    const __m512i bound =
+        _mm512_maskz_cvtepu32_epi64(kAll, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bounds)));
+    const __m512i m = _mm512_maskz_mul_epu32(
+        kAll, _mm512_maskz_cvtepu32_epi64(kAll, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words))), bound);
     // draw_below's test for the extra word: low half > 2^32 − bound.
     const __m512i low = _mm512_and_si512(m, _mm512_set1_epi64(0xFFFFFFFF));
-    if (_mm512_cmpgt_epu64_mask(_mm512_add_epi64(low, bound), _mm512_set1_epi64(std::int64_t{1} << 32)))
-        return false;
+    if (_mm512_cmpgt_epu64_mask(_mm512_add_epi64(low, bound), _mm512_set1_epi64(std::int64_t{1} << 32))) return false;
     const __m512i value = _mm512_maskz_srli_epi64(kAll, m, 32);
     // Radices i + 1, i + 3, …: the first position of each chunk.
     const __m512i radix = _mm512_add_epi64(_mm512_set1_epi64(static_cast<std::int64_t>(i + 1)),
@@ -57,8 +52,10 @@ __attribute__((target("avx512f"))) bool pairs_avx512(const std::uint32_t* words,
     // The quotient from a double division by reciprocal is off by at most
     // one (the values are below 2^32, the radices below 2^16); the remainder
     // puts it right.
-    const __m512d quotient_estimate = _mm512_maskz_roundscale_pd(kAll, 
-        _mm512_mul_pd(_mm512_maskz_cvtepu32_pd(kAll, _mm512_maskz_cvtepi64_epi32(kAll, value)), _mm512_loadu_pd(reciprocals)),
+    const __m512d quotient_estimate = _mm512_maskz_roundscale_pd(
+        kAll,
+        _mm512_mul_pd(_mm512_maskz_cvtepu32_pd(kAll, _mm512_maskz_cvtepi64_epi32(kAll, value)),
+                      _mm512_loadu_pd(reciprocals)),
         _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
     __m512i quotient = _mm512_maskz_cvtepu32_epi64(kAll, _mm512_maskz_cvttpd_epu32(kAll, quotient_estimate));
     __m512i remainder = _mm512_sub_epi64(value, _mm512_maskz_mul_epu32(kAll, quotient, radix));
@@ -117,12 +114,10 @@ ShufflePlan::ShufflePlan(std::uint64_t length) : length_(length) {
     }
 }
 
-void ShufflePlan::shuffle_prefix(util::ChaCha8Stream& generator, std::uint64_t tracked,
-                                 std::uint64_t* prefix) const {
+void ShufflePlan::shuffle_prefix(util::ChaCha8Stream& generator, std::uint64_t tracked, std::uint64_t* prefix) const {
     static const PairsKernel kernel = pick_pairs_kernel();
     PrefixSwap swap{prefix, tracked};
-    if (!kernel || length_ >= shuffle_detail::kWordRange - 1 || length_ < 2 ||
-        pairs_position_ < tracked) {
+    if (!kernel || length_ >= shuffle_detail::kWordRange - 1 || length_ < 2 || pairs_position_ < tracked) {
         for_each_swap(generator, swap);
         return;
     }
@@ -132,8 +127,8 @@ void ShufflePlan::shuffle_prefix(util::ChaCha8Stream& generator, std::uint64_t t
     while (c < pairs_end_) {
         const std::size_t k = c - pairs_begin_;
         if (pairs_end_ - c >= kLanes && generator.buffered().size() >= kLanes &&
-            kernel(generator.buffered().data(), pair_bounds_.data() + k,
-                   pair_reciprocals_.data() + k, i, tracked, prefix)) {
+            kernel(generator.buffered().data(), pair_bounds_.data() + k, pair_reciprocals_.data() + k, i, tracked,
+                   prefix)) {
             generator.skip(kLanes);
             c += kLanes;
             i += 2 * kLanes;

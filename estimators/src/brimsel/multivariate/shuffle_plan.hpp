@@ -25,8 +25,7 @@ public:
     // `prefix`, which holds 0, …, tracked − 1 on entry: the same draws as
     // for_each_swap. Where one draw serves two positions, eight draws are
     // taken at a time and only the rare partners below `tracked` are written.
-    void shuffle_prefix(util::ChaCha8Stream& generator, std::uint64_t tracked,
-                        std::uint64_t* prefix) const;
+    void shuffle_prefix(util::ChaCha8Stream& generator, std::uint64_t tracked, std::uint64_t* prefix) const;
 
 private:
     struct Chunk {
@@ -55,20 +54,20 @@ private:
 
     // Whole chunks [begin, end) from position i; returns the next position.
     template <class Swap>
-    std::uint64_t run_chunks(util::ChaCha8Stream& generator, Swap& swap, std::size_t begin,
-                             std::size_t end, std::uint64_t i) const;
+    std::uint64_t run_chunks(util::ChaCha8Stream& generator, Swap& swap, std::size_t begin, std::size_t end,
+                             std::uint64_t i) const;
 };
 
 template <class Swap>
-std::uint64_t ShufflePlan::run_chunks(util::ChaCha8Stream& generator, Swap& swap,
-                                      std::size_t begin, std::size_t end, std::uint64_t i) const {
+std::uint64_t ShufflePlan::run_chunks(util::ChaCha8Stream& generator, Swap& swap, std::size_t begin, std::size_t end,
+                                      std::uint64_t i) const {
     // A chunk's digits: value mod (i + 1) for each position but its last,
     // which takes what remains.
     for (std::size_t c = begin; c < end; ++c) {
         auto value = static_cast<std::uint32_t>(generator.draw_below(chunks_[c].bound));
         for (std::uint32_t k = 1; k < chunks_[c].positions; ++k) {
-            const auto quotient = static_cast<std::uint32_t>(
-                (static_cast<unsigned __int128>(inverses_[i]) * value) >> 64);
+            const auto quotient =
+                static_cast<std::uint32_t>((static_cast<unsigned __int128>(inverses_[i]) * value) >> 64);
             swap(i, std::uint64_t{value - quotient * static_cast<std::uint32_t>(i + 1)});
             value = quotient;
             ++i;
@@ -96,8 +95,7 @@ void ShufflePlan::run_last_chunk(util::ChaCha8Stream& generator, Swap& swap, std
     const Chunk& last = chunks_.back();
     auto value = static_cast<std::uint32_t>(generator.draw_below(last.bound));
     for (std::uint32_t k = 1; k < last.positions && i < length_; ++k) {
-        const auto quotient = static_cast<std::uint32_t>(
-            (static_cast<unsigned __int128>(inverses_[i]) * value) >> 64);
+        const auto quotient = static_cast<std::uint32_t>((static_cast<unsigned __int128>(inverses_[i]) * value) >> 64);
         swap(i, std::uint64_t{value - quotient * static_cast<std::uint32_t>(i + 1)});
         value = quotient;
         ++i;

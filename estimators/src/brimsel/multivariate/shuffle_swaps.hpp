@@ -22,8 +22,7 @@ struct Divisor {
     std::uint64_t inverse;
     std::uint32_t value;
 
-    explicit Divisor(std::uint32_t divisor) noexcept
-        : inverse(~std::uint64_t{0} / divisor + 1), value(divisor) {}
+    explicit Divisor(std::uint32_t divisor) noexcept : inverse(~std::uint64_t{0} / divisor + 1), value(divisor) {}
     std::uint32_t quotient(std::uint32_t n) const noexcept {
         return static_cast<std::uint32_t>((static_cast<unsigned __int128>(inverse) * n) >> 64);
     }
@@ -53,8 +52,7 @@ inline Chunk chunk_from(std::uint64_t first) {
 }  // namespace shuffle_detail
 
 template <class Swap>
-void for_each_shuffle_swap(std::uint64_t length, util::ChaCha8Stream& generator,
-                           std::uint64_t amount, Swap&& swap) {
+void for_each_shuffle_swap(std::uint64_t length, util::ChaCha8Stream& generator, std::uint64_t amount, Swap&& swap) {
     using namespace shuffle_detail;
     const std::uint64_t start = length - std::min(amount, length);
     if (length >= kWordRange - 1) {

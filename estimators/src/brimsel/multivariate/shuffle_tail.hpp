@@ -17,14 +17,12 @@ struct ShuffledParts {
     std::span<std::uint64_t> head;
 };
 
-ShuffledParts shuffle_tail(std::span<std::uint64_t> list, util::ChaCha8Stream& generator,
-                           std::uint64_t amount);
+ShuffledParts shuffle_tail(std::span<std::uint64_t> list, util::ChaCha8Stream& generator, std::uint64_t amount);
 
 // The swaps of shuffle_tail, in order, handed to swap(i, j) with j ≤ i
 // instead of applied: for callers that need only part of the result.
 template <class Swap>
-void for_each_shuffle_swap(std::uint64_t length, util::ChaCha8Stream& generator,
-                           std::uint64_t amount, Swap&& swap);
+void for_each_shuffle_swap(std::uint64_t length, util::ChaCha8Stream& generator, std::uint64_t amount, Swap&& swap);
 
 }  // namespace brimsel::multivariate::mcd
 

@@ -20,11 +20,9 @@ namespace brimsel::regression {
 // hold the converged coefficients and their residuals. The 1e-12 keeps the
 // relative change finite when the coefficients converge to zero.
 template <class L>
-brimsel_core::Result<brimsel_core::Vector> irls(const brimsel_core::Matrix& x,
-                                                const brimsel_core::Vector& y, const L& loss,
-                                                double s, brimsel_core::Vector beta,
-                                                brimsel_core::Vector& r, double tol,
-                                                std::uint64_t max_iter) {
+brimsel_core::Result<brimsel_core::Vector> irls(const brimsel_core::Matrix& x, const brimsel_core::Vector& y,
+                                                const L& loss, double s, brimsel_core::Vector beta,
+                                                brimsel_core::Vector& r, double tol, std::uint64_t max_iter) {
     using brimsel_core::RobustError;
     using brimsel_core::Vector;
     if (max_iter == 0) return RobustError::no_convergence(0);
@@ -35,8 +33,7 @@ brimsel_core::Result<brimsel_core::Vector> irls(const brimsel_core::Matrix& x,
         loss_weights_into(loss, r, s, w);
         BRIMSEL_TRY(Vector next, wls::weighted_least_squares(x, y, w));
         change = next - beta;
-        const double rel =
-            std::sqrt(change.dot(change)) / (std::sqrt(next.dot(next)) + 1e-12);
+        const double rel = std::sqrt(change.dot(change)) / (std::sqrt(next.dot(next)) + 1e-12);
         beta = std::move(next);
         residuals_into(x, y, beta, r);
         // A NaN rel never converges.

@@ -8,8 +8,7 @@
 namespace brimsel::regression {
 
 template <class L>
-void loss_weights_into(const L& loss, const brimsel_core::Vector& r, double s,
-                       brimsel_core::Vector& w) {
+void loss_weights_into(const L& loss, const brimsel_core::Vector& r, double s, brimsel_core::Vector& w) {
     w.resize(r.size());
     brimsel_core::rho::visit_loss(loss, [&](const auto& held) {
         for (Eigen::Index i = 0; i < r.size(); ++i) w(i) = held.weight(r(i) / s);

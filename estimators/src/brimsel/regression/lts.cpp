@@ -115,8 +115,7 @@ void select_smallest_abs(const Vector& r, std::size_t h, SelectionWork& work) {
 // C-step reuses that trimmed set instead of recomputing it.
 class LtsSearch {
 public:
-    LtsSearch(const Matrix& x, const Vector& y, std::size_t h)
-        : x_(x), y_(y), h_(h), residuals_(x.rows()) {}
+    LtsSearch(const Matrix& x, const Vector& y, std::size_t h) : x_(x), y_(y), h_(h), residuals_(x.rows()) {}
 
     // Sum of the h smallest squared residuals, in increasing magnitude.
     Result<double> objective(const Vector& beta) {
@@ -146,9 +145,7 @@ private:
     }
 
     // Bitwise, so that a hit reproduces the trimmed set exactly.
-    bool is_last(const Vector& beta) const {
-        return has_last_ && same_bits(beta, last_beta_);
-    }
+    bool is_last(const Vector& beta) const { return has_last_ && same_bits(beta, last_beta_); }
 
     const Matrix& x_;
     const Vector& y_;
@@ -173,9 +170,7 @@ std::vector<std::uint64_t> h_smallest_abs(const Vector& r, std::uint64_t h) {
     return out;
 }
 
-Result<LtsFit> Lts::fit(const Matrix& x, const Vector& y) const {
-    return fit_from_seed(x, y, seed);
-}
+Result<LtsFit> Lts::fit(const Matrix& x, const Vector& y) const { return fit_from_seed(x, y, seed); }
 
 Result<LtsFit> Lts::fit_from_seed(const Matrix& x, const Vector& y, std::uint64_t seed) const {
     const auto n = static_cast<std::uint64_t>(x.rows());
@@ -188,8 +183,7 @@ Result<LtsFit> Lts::fit_from_seed(const Matrix& x, const Vector& y, std::uint64_
     std::uint64_t h;
     if (coverage) {
         const double fraction = *coverage;
-        if (!brimsel_core::is_positive(fraction) || !(fraction <= 1.0))
-            return RobustError::invalid_tuning(fraction);
+        if (!brimsel_core::is_positive(fraction) || !(fraction <= 1.0)) return RobustError::invalid_tuning(fraction);
         h = static_cast<std::uint64_t>(std::floor(fraction * static_cast<double>(n)));
     } else {
         h = (n + p + 1) / 2;
@@ -200,8 +194,7 @@ Result<LtsFit> Lts::fit_from_seed(const Matrix& x, const Vector& y, std::uint64_
     const subsample::ResampleConfig config{tol, max_iter, n_subsamples, 5, 2};
     BRIMSEL_TRY(subsample::Candidate best,
                 subsample::fast_resample(
-                    x, y, seed, config,
-                    [&search](const Vector& beta) { return search.objective(beta); },
+                    x, y, seed, config, [&search](const Vector& beta) { return search.objective(beta); },
                     [&search](const Vector& beta) { return search.step(beta); }));
 
     Vector r = residuals(x, y, best.coefficients);
@@ -212,8 +205,7 @@ Result<LtsFit> Lts::fit_from_seed(const Matrix& x, const Vector& y, std::uint64_
     const brimsel_core::scale::Mad mad(brimsel_core::scale::kMadConsistency);
     BRIMSEL_TRY(const double scale, mad.scale(std::span<const double>(r.data(), r.size())));
     const double breakdown = static_cast<double>(n - h + 1) / static_cast<double>(n);
-    return LtsFit{std::move(subset), std::move(best.coefficients), std::move(r), scale,
-                  best.objective, h, breakdown};
+    return LtsFit{std::move(subset), std::move(best.coefficients), std::move(r), scale, best.objective, h, breakdown};
 }
 
 }  // namespace brimsel::regression::lts

@@ -34,8 +34,7 @@ struct MEstimator {
         BRIMSEL_TRY(const double s, scale.scale(std::span<const double>(r.data(), r.size())));
         BRIMSEL_TRY(beta, irls(x, y, loss, s, std::move(beta), r, tol, max_iter));
         Vector w = loss_weights(loss, r, s);
-        return estimator::RegressionFit(std::move(beta), std::move(r), std::move(w),
-                                        estimator::own_loss(loss), s, 0.0);
+        return estimator::RegressionFit(std::move(beta), std::move(r), std::move(w), estimator::own_loss(loss), s, 0.0);
     }
 };
 

@@ -33,11 +33,10 @@ struct MMEstimator {
         BRIMSEL_TRY(estimator::RegressionFit s_fit, s_stage.fit_from_seed(x, y, s_stage.seed));
         const double s = s_fit.scale;
         Vector r = residuals(x, y, s_fit.coefficients);
-        BRIMSEL_TRY(Vector beta,
-                    irls(x, y, m_loss, s, std::move(s_fit.coefficients), r, tol, max_iter));
+        BRIMSEL_TRY(Vector beta, irls(x, y, m_loss, s, std::move(s_fit.coefficients), r, tol, max_iter));
         Vector w = loss_weights(m_loss, r, s);
-        return estimator::RegressionFit(std::move(beta), std::move(r), std::move(w),
-                                        estimator::own_loss(m_loss), s, s_fit.breakdown_point);
+        return estimator::RegressionFit(std::move(beta), std::move(r), std::move(w), estimator::own_loss(m_loss), s,
+                                        s_fit.breakdown_point);
     }
 };
 

@@ -18,8 +18,7 @@ inline void residuals_into(const brimsel_core::Matrix& x, const brimsel_core::Ve
     out = y - out;
 }
 
-inline brimsel_core::Vector residuals(const brimsel_core::Matrix& x,
-                                      const brimsel_core::Vector& y,
+inline brimsel_core::Vector residuals(const brimsel_core::Matrix& x, const brimsel_core::Vector& y,
                                       const brimsel_core::Vector& beta) {
     brimsel_core::Vector out;
     residuals_into(x, y, beta, out);

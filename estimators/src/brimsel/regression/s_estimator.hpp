@@ -36,10 +36,8 @@ namespace detail {
 template <class L>
 class SSearch {
 public:
-    SSearch(const Matrix& x, const Vector& y, const brimsel_core::scale::SScale<L>& mscale,
-            const L& loss)
-        : x_(x), y_(y), mscale_(mscale), loss_(loss), residuals_(x.rows()),
-          weights_(x.rows()) {}
+    SSearch(const Matrix& x, const Vector& y, const brimsel_core::scale::SScale<L>& mscale, const L& loss)
+        : x_(x), y_(y), mscale_(mscale), loss_(loss), residuals_(x.rows()), weights_(x.rows()) {}
 
     // M-scale of the raw (uncentred) residuals.
     Result<double> objective(const Vector& beta) {
@@ -66,8 +64,7 @@ public:
     bool at_least(const Vector& beta, double bound) {
         residuals_into(x_, y_, beta, residuals_);
         has_last_ = false;
-        return mscale_.at_least(std::span<const double>(residuals_.data(), residuals_.size()),
-                                bound);
+        return mscale_.at_least(std::span<const double>(residuals_.data(), residuals_.size()), bound);
     }
 
 private:
@@ -82,9 +79,7 @@ private:
     }
 
     // Bitwise, so that a cache hit reproduces the residuals exactly.
-    bool is_last(const Vector& beta) const {
-        return has_last_ && same_bits(beta, last_beta_);
-    }
+    bool is_last(const Vector& beta) const { return has_last_ && same_bits(beta, last_beta_); }
 
     const Matrix& x_;
     const Vector& y_;
@@ -112,24 +107,19 @@ struct SEstimator {
     double tol;
     std::uint64_t max_iter;
 
-    Result<estimator::RegressionFit> fit_from_seed(const Matrix& x, const Vector& y,
-                                                   std::uint64_t seed) const {
+    Result<estimator::RegressionFit> fit_from_seed(const Matrix& x, const Vector& y, std::uint64_t seed) const {
         const std::optional<double> sup = loss.rho_sup();
         if (!sup) return RobustError::unbounded_rho();
-        if (!brimsel_core::is_positive(delta) || !(delta < *sup))
-            return RobustError::invalid_tuning(delta);
+        if (!brimsel_core::is_positive(delta) || !(delta < *sup)) return RobustError::invalid_tuning(delta);
 
         const brimsel_core::scale::SScale<L> mscale(loss, delta, tol, max_iter);
         const subsample::ResampleConfig config{tol, max_iter, n_subsamples, 5, 2};
         detail::SSearch<L> search(x, y, mscale, loss);
         BRIMSEL_TRY(subsample::Candidate best,
                     subsample::fast_resample(
-                        x, y, seed, config,
-                        [&search](const Vector& beta) { return search.objective(beta); },
+                        x, y, seed, config, [&search](const Vector& beta) { return search.objective(beta); },
                         [&search](const Vector& beta) { return search.step(beta); },
-                        [&search](const Vector& beta, double bound) {
-                            return search.at_least(beta, bound);
-                        }));
+                        [&search](const Vector& beta, double bound) { return search.at_least(beta, bound); }));
 
         // The winner's objective is the M-scale of its residuals.
         const double s = best.objective;

@@ -64,9 +64,8 @@ namespace detail {
 // candidate would then not be below `cut`; such a start comes back with
 // `dropped` set and the candidate it had reached before the last step.
 template <class Objective, class Step, class AtLeast>
-Result<Candidate> concentrate_or_drop(Vector beta0, Objective&& objective_fn, Step&& step_fn,
-                                      AtLeast&& at_least_fn, std::uint64_t steps, double tol,
-                                      std::optional<double> cut, bool& dropped) {
+Result<Candidate> concentrate_or_drop(Vector beta0, Objective&& objective_fn, Step&& step_fn, AtLeast&& at_least_fn,
+                                      std::uint64_t steps, double tol, std::optional<double> cut, bool& dropped) {
     dropped = false;
     BRIMSEL_TRY(double value, objective_fn(static_cast<const Vector&>(beta0)));
     Vector beta = std::move(beta0);
@@ -96,9 +95,7 @@ public:
 
     void add(double v) {
         if (n_ == 0) return;
-        values_.insert(std::upper_bound(values_.begin(), values_.end(), v,
-                                        brimsel_core::TotalOrderLess{}),
-                       v);
+        values_.insert(std::upper_bound(values_.begin(), values_.end(), v, brimsel_core::TotalOrderLess{}), v);
         if (values_.size() > n_) values_.pop_back();
     }
 
@@ -120,12 +117,11 @@ private:
 // last accepted candidate. Steps are accepted even when they raise the
 // objective; the tolerance is relative to the objective before the step.
 template <class Objective, class Step>
-Result<Candidate> concentrate(Vector beta0, Objective&& objective_fn, Step&& step_fn,
-                              std::uint64_t steps, double tol) {
+Result<Candidate> concentrate(Vector beta0, Objective&& objective_fn, Step&& step_fn, std::uint64_t steps, double tol) {
     bool dropped = false;
     return detail::concentrate_or_drop(
-        std::move(beta0), objective_fn, step_fn, [](const Vector&, double) { return false; },
-        steps, tol, std::nullopt, dropped);
+        std::move(beta0), objective_fn, step_fn, [](const Vector&, double) { return false; }, steps, tol, std::nullopt,
+        dropped);
 }
 
 // at_least_fn(const Vector& beta, double bound) -> bool may prove that
@@ -134,18 +130,14 @@ Result<Candidate> concentrate(Vector beta0, Objective&& objective_fn, Step&& ste
 // the n_keep best anyway, which changes neither the kept candidates nor their
 // values.
 template <class Objective, class Step, class AtLeast>
-Result<Candidate> fast_resample(const Matrix& x, const Vector& y, std::uint64_t seed,
-                                const ResampleConfig& config, Objective&& objective_fn,
-                                Step&& step_fn, AtLeast&& at_least_fn) {
+Result<Candidate> fast_resample(const Matrix& x, const Vector& y, std::uint64_t seed, const ResampleConfig& config,
+                                Objective&& objective_fn, Step&& step_fn, AtLeast&& at_least_fn) {
     const Eigen::Index n = x.rows();
     const Eigen::Index p = x.cols();
     if (y.size() != n)
-        return RobustError::dimension_mismatch(static_cast<std::uint64_t>(n),
-                                               static_cast<std::uint64_t>(y.size()));
+        return RobustError::dimension_mismatch(static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(y.size()));
     if (p == 0) return RobustError::singular();
-    if (n < p)
-        return RobustError::insufficient_data(static_cast<std::uint64_t>(p),
-                                              static_cast<std::uint64_t>(n));
+    if (n < p) return RobustError::insufficient_data(static_cast<std::uint64_t>(p), static_cast<std::uint64_t>(n));
 
     std::vector<Candidate> candidates;
     // A later candidate whose value is not below the n_keep-th smallest so far
@@ -164,8 +156,8 @@ Result<Candidate> fast_resample(const Matrix& x, const Vector& y, std::uint64_t 
         for (;;) {
             // Each draw has its own stream, so a draw depends only on (seed, t).
             auto stream = util::substream(seed, t);
-            const std::vector<std::uint64_t> idx = util::sample_indices(
-                stream, static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(p));
+            const std::vector<std::uint64_t> idx =
+                util::sample_indices(stream, static_cast<std::uint64_t>(n), static_cast<std::uint64_t>(p));
             for (Eigen::Index i = 0; i < p; ++i) {
                 const auto row = static_cast<Eigen::Index>(idx[static_cast<std::size_t>(i)]);
                 rows.row(i) = x.row(row);
@@ -175,9 +167,8 @@ Result<Candidate> fast_resample(const Matrix& x, const Vector& y, std::uint64_t 
             ++t;
             if (start.ok()) {
                 bool dropped = false;
-                auto candidate = detail::concentrate_or_drop(
-                    std::move(*start), objective_fn, step_fn, at_least_fn, config.initial_steps,
-                    config.tol, smallest.nth(), dropped);
+                auto candidate = detail::concentrate_or_drop(std::move(*start), objective_fn, step_fn, at_least_fn,
+                                                             config.initial_steps, config.tol, smallest.nth(), dropped);
                 if (candidate.ok() && !dropped) {
                     smallest.add(candidate->objective);
                     candidates.push_back(std::move(*candidate));
@@ -191,18 +182,15 @@ Result<Candidate> fast_resample(const Matrix& x, const Vector& y, std::uint64_t 
     }
     if (candidates.empty()) return RobustError::subsample_failed();
 
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) {
-                         return brimsel_core::total_order_less(a.objective, b.objective);
-                     });
-    if (candidates.size() > config.n_keep)
-        candidates.resize(static_cast<std::size_t>(config.n_keep));
+    std::stable_sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return brimsel_core::total_order_less(a.objective, b.objective);
+    });
+    if (candidates.size() > config.n_keep) candidates.resize(static_cast<std::size_t>(config.n_keep));
 
     bool found = false;
     Candidate best{Vector(), std::numeric_limits<double>::infinity()};
     for (Candidate& kept : candidates) {
-        auto refined = concentrate(std::move(kept.coefficients), objective_fn, step_fn,
-                                   config.max_iter, config.tol);
+        auto refined = concentrate(std::move(kept.coefficients), objective_fn, step_fn, config.max_iter, config.tol);
         // Strict: on equal values the earlier candidate stays; NaN never wins.
         if (refined.ok() && refined->objective < best.objective) {
             best = std::move(*refined);
@@ -214,11 +202,9 @@ Result<Candidate> fast_resample(const Matrix& x, const Vector& y, std::uint64_t 
 }
 
 template <class Objective, class Step>
-Result<Candidate> fast_resample(const Matrix& x, const Vector& y, std::uint64_t seed,
-                                const ResampleConfig& config, Objective&& objective_fn,
-                                Step&& step_fn) {
-    return fast_resample(x, y, seed, config, objective_fn, step_fn,
-                         [](const Vector&, double) { return false; });
+Result<Candidate> fast_resample(const Matrix& x, const Vector& y, std::uint64_t seed, const ResampleConfig& config,
+                                Objective&& objective_fn, Step&& step_fn) {
+    return fast_resample(x, y, seed, config, objective_fn, step_fn, [](const Vector&, double) { return false; });
 }
 
 }  // namespace brimsel::regression::subsample

@@ -13,10 +13,18 @@ constexpr std::uint64_t kTwo32 = std::uint64_t{1} << 32;
 constexpr std::uint32_t kConstants[4] = {0x61707865u, 0x3320646Eu, 0x79622D32u, 0x6B206574u};
 
 inline void quarter_round(ChaCha8Stream::Block& x, int a, int b, int c, int d) {
-    x[a] += x[b]; x[d] ^= x[a]; x[d] = std::rotl(x[d], 16);
-    x[c] += x[d]; x[b] ^= x[c]; x[b] = std::rotl(x[b], 12);
-    x[a] += x[b]; x[d] ^= x[a]; x[d] = std::rotl(x[d], 8);
-    x[c] += x[d]; x[b] ^= x[c]; x[b] = std::rotl(x[b], 7);
+    x[a] += x[b];
+    x[d] ^= x[a];
+    x[d] = std::rotl(x[d], 16);
+    x[c] += x[d];
+    x[b] ^= x[c];
+    x[b] = std::rotl(x[b], 12);
+    x[a] += x[b];
+    x[d] ^= x[a];
+    x[d] = std::rotl(x[d], 8);
+    x[c] += x[d];
+    x[b] ^= x[c];
+    x[b] = std::rotl(x[b], 7);
 }
 
 // High and low halves of the 128-bit product a * b.
@@ -58,10 +66,18 @@ template <int Step, class V, std::size_t... I>
 template <class L>
 [[gnu::always_inline]] inline void quarter_rounds(typename L::Vector (&x)[4][L::kGroups]) {
     for (std::size_t g = 0; g < L::kGroups; ++g) {
-        x[0][g] += x[1][g]; x[3][g] ^= x[0][g]; rotate_left<16>(x[3][g]);
-        x[2][g] += x[3][g]; x[1][g] ^= x[2][g]; rotate_left<12>(x[1][g]);
-        x[0][g] += x[1][g]; x[3][g] ^= x[0][g]; rotate_left<8>(x[3][g]);
-        x[2][g] += x[3][g]; x[1][g] ^= x[2][g]; rotate_left<7>(x[1][g]);
+        x[0][g] += x[1][g];
+        x[3][g] ^= x[0][g];
+        rotate_left<16>(x[3][g]);
+        x[2][g] += x[3][g];
+        x[1][g] ^= x[2][g];
+        rotate_left<12>(x[1][g]);
+        x[0][g] += x[1][g];
+        x[3][g] ^= x[0][g];
+        rotate_left<8>(x[3][g]);
+        x[2][g] += x[3][g];
+        x[1][g] ^= x[2][g];
+        rotate_left<7>(x[1][g]);
     }
 }
 
@@ -86,8 +102,7 @@ template <class L>
             const std::uint64_t block_counter = counter + g * L::kBlocks + lane / 4;
             const std::uint32_t last[4] = {static_cast<std::uint32_t>(block_counter),
                                            static_cast<std::uint32_t>(block_counter >> 32),
-                                           static_cast<std::uint32_t>(nonce),
-                                           static_cast<std::uint32_t>(nonce >> 32)};
+                                           static_cast<std::uint32_t>(nonce), static_cast<std::uint32_t>(nonce >> 32)};
             input[0][g][lane] = kConstants[i];
             input[1][g][lane] = key[i];
             input[2][g][lane] = key[4 + i];
@@ -107,27 +122,24 @@ template <class L>
         for (std::size_t g = 0; g < L::kGroups; ++g) {
             const V words = x[r][g] + input[r][g];
             for (std::size_t b = 0; b < L::kBlocks; ++b)
-                std::memcpy(out + 16 * (g * L::kBlocks + b) + 4 * r,
-                            reinterpret_cast<const char*>(&words) + 16 * b, 16);
+                std::memcpy(out + 16 * (g * L::kBlocks + b) + 4 * r, reinterpret_cast<const char*>(&words) + 16 * b,
+                            16);
         }
     }
 }
 
-void blocks_baseline(const ChaCha8Stream::Key& key, std::uint64_t counter, std::uint64_t nonce,
-                     std::uint32_t* out) {
+void blocks_baseline(const ChaCha8Stream::Key& key, std::uint64_t counter, std::uint64_t nonce, std::uint32_t* out) {
     lane_blocks<Lanes<16>>(key, counter, nonce, out);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-__attribute__((target("avx2"))) void blocks_avx2(const ChaCha8Stream::Key& key,
-                                                 std::uint64_t counter, std::uint64_t nonce,
-                                                 std::uint32_t* out) {
+__attribute__((target("avx2"))) void blocks_avx2(const ChaCha8Stream::Key& key, std::uint64_t counter,
+                                                 std::uint64_t nonce, std::uint32_t* out) {
     lane_blocks<Lanes<32>>(key, counter, nonce, out);
 }
 
-__attribute__((target("avx512f"))) void blocks_avx512(const ChaCha8Stream::Key& key,
-                                                      std::uint64_t counter, std::uint64_t nonce,
-                                                      std::uint32_t* out) {
+__attribute__((target("avx512f"))) void blocks_avx512(const ChaCha8Stream::Key& key, std::uint64_t counter,
+                                                      std::uint64_t nonce, std::uint32_t* out) {
     lane_blocks<Lanes<64>>(key, counter, nonce, out);
 }
 
@@ -152,8 +164,7 @@ std::array<detail::NamedBlocksKernel, 3> blocks_kernels() {
 
 ChaCha8Stream::ChaCha8Stream(const Key& key) : key_(key) {}
 
-ChaCha8Stream::Block ChaCha8Stream::block(const Key& key, std::uint64_t counter,
-                                          std::uint64_t nonce) {
+ChaCha8Stream::Block ChaCha8Stream::block(const Key& key, std::uint64_t counter, std::uint64_t nonce) {
     Block input{kConstants[0], kConstants[1], kConstants[2], kConstants[3]};
     for (std::size_t i = 0; i < 8; ++i) input[4 + i] = key[i];
     input[12] = static_cast<std::uint32_t>(counter);
@@ -176,8 +187,7 @@ ChaCha8Stream::Block ChaCha8Stream::block(const Key& key, std::uint64_t counter,
     return x;
 }
 
-void ChaCha8Stream::blocks(const Key& key, std::uint64_t counter, std::uint64_t nonce,
-                           std::uint32_t* out) {
+void ChaCha8Stream::blocks(const Key& key, std::uint64_t counter, std::uint64_t nonce, std::uint32_t* out) {
     static const detail::BlocksKernel kernel = blocks_kernels()[0].kernel;
     kernel(key, counter, nonce, out);
 }
@@ -214,9 +224,7 @@ std::uint64_t ChaCha8Stream::draw_below_by_rejection(std::uint64_t bound) {
     }
 }
 
-std::array<detail::NamedBlocksKernel, 3> detail::runnable_blocks_kernels() {
-    return blocks_kernels();
-}
+std::array<detail::NamedBlocksKernel, 3> detail::runnable_blocks_kernels() { return blocks_kernels(); }
 
 ChaCha8Stream expand_seed(std::uint64_t z) {
     constexpr std::uint64_t kMul = 6364136223846793005ull;

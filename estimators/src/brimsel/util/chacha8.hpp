@@ -30,9 +30,7 @@ public:
     }
     // The buffered words not yet handed out, for callers that take many at
     // once; skip(count) hands out the first `count` of them.
-    std::span<const std::uint32_t> buffered() const {
-        return {buffer_.data() + index_, kBufferWords - index_};
-    }
+    std::span<const std::uint32_t> buffered() const { return {buffer_.data() + index_, kBufferWords - index_}; }
     void skip(std::size_t count) { index_ += count; }
 
     // Uniform in [0, bound) by a widening multiply and at most one extra draw
@@ -59,8 +57,7 @@ public:
     static Block block(const Key& key, std::uint64_t counter, std::uint64_t nonce);
     // Blocks counter, counter + 1, … of one refill, their words in order: the
     // same words as block(), computed for all blocks at once in vector lanes.
-    static void blocks(const Key& key, std::uint64_t counter, std::uint64_t nonce,
-                       std::uint32_t* out);
+    static void blocks(const Key& key, std::uint64_t counter, std::uint64_t nonce, std::uint32_t* out);
 
 private:
     void refill();
@@ -78,8 +75,7 @@ namespace detail {
 
 // The refill kernels, one per vector width; blocks() picks the widest the CPU
 // runs. Declared for the tests, which check every kernel the CPU can run.
-using BlocksKernel = void (*)(const ChaCha8Stream::Key&, std::uint64_t, std::uint64_t,
-                              std::uint32_t*);
+using BlocksKernel = void (*)(const ChaCha8Stream::Key&, std::uint64_t, std::uint64_t, std::uint32_t*);
 struct NamedBlocksKernel {
     const char* name;
     BlocksKernel kernel;

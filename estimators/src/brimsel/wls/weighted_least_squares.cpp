@@ -47,15 +47,13 @@ Result<Vector> solve_scaled(Matrix& a, Vector& b) {
 
 }  // namespace
 
-Result<Vector> weighted_least_squares(const Eigen::Ref<const Matrix>& x,
-                                      const Eigen::Ref<const Vector>& y,
+Result<Vector> weighted_least_squares(const Eigen::Ref<const Matrix>& x, const Eigen::Ref<const Vector>& y,
                                       const Eigen::Ref<const Vector>& w) {
     WlsWorkspace work;
     return weighted_least_squares(x, y, w, work);
 }
 
-Result<Vector> weighted_least_squares(const Eigen::Ref<const Matrix>& x,
-                                      const Eigen::Ref<const Vector>& y,
+Result<Vector> weighted_least_squares(const Eigen::Ref<const Matrix>& x, const Eigen::Ref<const Vector>& y,
                                       const Eigen::Ref<const Vector>& w, WlsWorkspace& work) {
     const Eigen::Index n = x.rows();
     const Eigen::Index p = x.cols();

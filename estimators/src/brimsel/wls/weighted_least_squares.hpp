@@ -25,22 +25,22 @@ struct WlsWorkspace {
 // (no columns), InsufficientData (fewer rows than columns), InvalidWeight (the
 // first weight by index that is NaN, infinite or negative; -0.0 is allowed),
 // Singular (rank test). The values of x and y are not examined.
-brimsel_core::Result<brimsel_core::Vector> weighted_least_squares(
-    const Eigen::Ref<const brimsel_core::Matrix>& x,
-    const Eigen::Ref<const brimsel_core::Vector>& y,
-    const Eigen::Ref<const brimsel_core::Vector>& w);
+brimsel_core::Result<brimsel_core::Vector> weighted_least_squares(const Eigen::Ref<const brimsel_core::Matrix>& x,
+                                                                  const Eigen::Ref<const brimsel_core::Vector>& y,
+                                                                  const Eigen::Ref<const brimsel_core::Vector>& w);
 
 // The same, in the buffers of `work`.
-brimsel_core::Result<brimsel_core::Vector> weighted_least_squares(
-    const Eigen::Ref<const brimsel_core::Matrix>& x,
-    const Eigen::Ref<const brimsel_core::Vector>& y,
-    const Eigen::Ref<const brimsel_core::Vector>& w, WlsWorkspace& work);
+brimsel_core::Result<brimsel_core::Vector> weighted_least_squares(const Eigen::Ref<const brimsel_core::Matrix>& x,
+                                                                  const Eigen::Ref<const brimsel_core::Vector>& y,
+                                                                  const Eigen::Ref<const brimsel_core::Vector>& w,
+                                                                  WlsWorkspace& work);
 
 // weighted_least_squares of the rows `rows` of x and y, in that order, with
 // unit weights, without forming the selected rows first. Every row index is
 // below x.rows() and y.size().
-brimsel_core::Result<brimsel_core::Vector> unit_weight_least_squares(
-    const brimsel_core::Matrix& x, const brimsel_core::Vector& y, std::span<const std::uint64_t> rows,
-    WlsWorkspace& work);
+brimsel_core::Result<brimsel_core::Vector> unit_weight_least_squares(const brimsel_core::Matrix& x,
+                                                                     const brimsel_core::Vector& y,
+                                                                     std::span<const std::uint64_t> rows,
+                                                                     WlsWorkspace& work);
 
 }  // namespace brimsel::wls
