@@ -3,7 +3,7 @@
 # libraries from Debian's packages and the Python build tools from PyPI.
 set -euo pipefail
 
-apt_packages=(g++ libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev)
+apt_packages=(g++ libeigen3-dev libgtest-dev libgmock-dev libbenchmark-dev clang-format)
 missing=()
 for pkg in "${apt_packages[@]}"; do
   dpkg -s "$pkg" >/dev/null 2>&1 || missing+=("$pkg")

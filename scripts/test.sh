@@ -21,6 +21,7 @@ bash "$root/scripts/setup.sh"
 
 stage "layout"
 bash "$root/scripts/check_layout.sh"
+bash "$root/scripts/check_format.sh"
 
 stage "C++ build and unit tests"
 cmake -S "$root" -B "$build/cpp" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTOLVANE_BUILD_TESTS=ON \
