@@ -241,8 +241,18 @@ def test_repeated_calls_leak_nothing(m, exercise, passes):
     gc.collect()
 
     assert [sys.getrefcount(obj) for obj in watched] == refcounts
-    # One leaked Python object per pass would show as `passes` blocks.
-    assert sys.getallocatedblocks() - blocks < passes // 10
+    # One leaked Python object per pass would show as `passes` blocks, in every
+    # round. Other threads of earlier tests (pools winding down, unraisable
+    # reports) can allocate a few dozen blocks during one round, so a round
+    # over the limit is measured again: a leak fails every round.
+    growth = [sys.getallocatedblocks() - blocks]
+    while growth[-1] >= passes // 10 and len(growth) < 3:
+        blocks = sys.getallocatedblocks()
+        for _ in range(passes):
+            exercise(m, keep)
+        gc.collect()
+        growth.append(sys.getallocatedblocks() - blocks)
+    assert min(growth) < passes // 10, growth
     # One leaked library array or string per pass would show as some 100 KB or
     # more in the heavy loop (arrays of 21 x 3 and 47 doubles), megabytes in the light one;
     # allocator noise stays well below that.

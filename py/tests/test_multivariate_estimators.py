@@ -353,22 +353,3 @@ def test_fit_leaves_its_input_alone(m, stackloss):
         estimator.fit(x)
     assert np.array_equal(x, stackloss)
 
-
-# ---- classes ---------------------------------------------------------------------------
-
-@pytest.mark.parametrize("name", ["Mcd", "Ogk", "MScatter", "Tyler"])
-def test_estimator_class(m, name):
-    # The docstrings and text signatures are checked with the other interface texts.
-    cls = getattr(m, name)
-    assert cls.__module__ == "tolvane_py"
-    assert cls.__name__ == cls.__qualname__ == name
-    assert cls.__bases__ == (object,)
-    assert [key for key in cls.__dict__ if not key.startswith("__")] == ["fit"]
-    assert "__new__" in cls.__dict__ and "__repr__" not in cls.__dict__
-    instance = cls()
-    assert repr(instance).startswith(f"<tolvane_py.{name} object at ")
-    for attribute in ("tol", "fit", "extra"):
-        with pytest.raises(AttributeError):
-            setattr(instance, attribute, 1.0)
-    with pytest.raises(TypeError):
-        type("Derived", (cls,), {})

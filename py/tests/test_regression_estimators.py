@@ -329,7 +329,8 @@ def test_fit_takes_keywords(m, stackloss):
 
 # ---- classes ---------------------------------------------------------------------------
 
-ESTIMATOR_CLASSES = ["MEstimator", "SEstimator", "MMEstimator", "Lts"]
+# Every estimator class of the module has the same shape: a constructor and fit.
+ESTIMATOR_CLASSES = ["MEstimator", "SEstimator", "MMEstimator", "Lts", "Mcd", "Ogk", "MScatter", "Tyler"]
 
 
 @pytest.mark.parametrize("name", ESTIMATOR_CLASSES)
@@ -343,7 +344,8 @@ def test_estimator_class(m, name):
     assert "__new__" in cls.__dict__ and "__repr__" not in cls.__dict__
     instance = cls()
     assert repr(instance).startswith(f"<tolvane_py.{name} object at ")
-    with pytest.raises(AttributeError):
-        instance.tol = 1.0
+    for attribute in ("tol", "fit", "extra"):
+        with pytest.raises(AttributeError):
+            setattr(instance, attribute, 1.0)
     with pytest.raises(TypeError):
         type("Derived", (cls,), {})
