@@ -96,7 +96,7 @@ TEST(ConcentrationTest, MatchesThePlainStepsBitForBit) {
 // Two subsets estimated together: each gets exactly the plain bits of its
 // own rows, with equal and unequal sizes and orders past the fixed kernels.
 TEST(ConcentrationTest, PairedEstimatesMatchThePlainOnes) {
-    for (const Eigen::Index p : {1, 4, 5, 8, 9}) {
+    for (const Eigen::Index p : {1, 2, 3, 4, 5, 6, 7, 8, 9}) {
         const Eigen::Index n = 700;
         const Matrix x = awkward_data(n, p, static_cast<unsigned>(p + 100));
         Concentration concentration(x, 351);

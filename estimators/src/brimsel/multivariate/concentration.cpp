@@ -131,34 +131,88 @@ inline void mean_and_products(const double* rows, const std::uint64_t* subset, s
     centred_products<Fixed>(rows, subset, m, p, mean, products, centred);
 }
 
+// Four doubles side by side; on targets without 256-bit vectors the compiler
+// splits them, and each lane still does its own scalar operation.
+typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
+constexpr std::size_t kLanes = 4;
+
+// A row of P values into blocks of four lanes, the last one padded with
+// zeros; lane by lane, since a narrow store read back wide stalls.
+template <std::size_t P>
+inline void load_row(const double* row, Lanes* blocks) {
+    for (std::size_t v = 0; v < (P + kLanes - 1) / kLanes; ++v) {
+        const std::size_t base = v * kLanes;
+        if (base + kLanes <= P) {
+            __builtin_memcpy(&blocks[v], row + base, sizeof(Lanes));
+        } else {
+            blocks[v] = Lanes{row[base], base + 1 < P ? row[base + 1] : 0.0, base + 2 < P ? row[base + 2] : 0.0, 0.0};
+        }
+    }
+}
+
+// The centred products of two subsets of m rows each, both in one pass so
+// that twice as many independent chains are in flight. Row l of the products
+// is accumulated a block of four columns at a time: each lane adds c_l·c_k to
+// its own entry in row order, as the plain loop does, and the entries above
+// the diagonal that come along in a block are dropped.
+template <std::size_t P>
+inline void centred_products_pair(const double* rows, const std::uint64_t* first, const std::uint64_t* second,
+                                  std::size_t m, const double* means, double* products) {
+    constexpr std::size_t kBlocks = (P + kLanes - 1) / kLanes;
+    const std::uint64_t* subsets[2] = {first, second};
+    Lanes mean[2][kBlocks] = {};
+    Lanes acc[2][P][kBlocks];
+    for (std::size_t s = 0; s < 2; ++s) {
+        load_row<P>(means + s * P, mean[s]);
+        for (std::size_t l = 0; l < P; ++l)
+            for (std::size_t v = 0; v < kBlocks; ++v) acc[s][l][v] = Lanes{};
+    }
+    for (std::size_t t = 0; t < m; ++t) {
+        for (std::size_t s = 0; s < 2; ++s) {
+            Lanes c[kBlocks] = {};
+            load_row<P>(rows + subsets[s][t] * P, c);
+            for (std::size_t v = 0; v < kBlocks; ++v) c[v] -= mean[s][v];
+            for (std::size_t l = 0; l < P; ++l) {
+                const double cl = c[l / kLanes][l % kLanes];
+                for (std::size_t v = 0; v * kLanes <= l; ++v) acc[s][l][v] += cl * c[v];
+            }
+        }
+    }
+    for (std::size_t s = 0; s < 2; ++s) {
+        double* out = products + s * P * P;
+        for (std::size_t i = 0; i < P * P; ++i) out[i] = 0.0;
+        for (std::size_t l = 0; l < P; ++l)
+            for (std::size_t k = 0; k <= l; ++k) out[l * P + k] = acc[s][l][k / kLanes][k % kLanes];
+    }
+}
+
 // The same for two subsets of m rows each. Each column sum is a chain of
 // dependent additions; running both subsets' chains side by side overlaps
 // them. Every sum is still taken in its own subset's row order.
 template <std::size_t P>
 inline void mean_and_products_pair(const double* rows, const std::uint64_t* first, const std::uint64_t* second,
                                    std::size_t m, double* means, double* products) {
-    double sums[2][P] = {};
+    constexpr std::size_t kBlocks = (P + kLanes - 1) / kLanes;
+    Lanes sums[2][kBlocks] = {};
     for (std::size_t t = 0; t < m; ++t) {
-        const double* a = rows + first[t] * P;
-        const double* b = rows + second[t] * P;
-        for (std::size_t j = 0; j < P; ++j) {
-            sums[0][j] += a[j];
-            sums[1][j] += b[j];
+        Lanes a[kBlocks] = {}, b[kBlocks] = {};
+        load_row<P>(rows + first[t] * P, a);
+        load_row<P>(rows + second[t] * P, b);
+        for (std::size_t v = 0; v < kBlocks; ++v) {
+            sums[0][v] += a[v];
+            sums[1][v] += b[v];
         }
     }
     for (std::size_t j = 0; j < P; ++j) {
-        means[j] = sums[0][j] / static_cast<double>(m);
-        means[P + j] = sums[1][j] / static_cast<double>(m);
+        means[j] = sums[0][j / kLanes][j % kLanes] / static_cast<double>(m);
+        means[P + j] = sums[1][j / kLanes][j % kLanes] / static_cast<double>(m);
     }
-    centred_products<P>(rows, first, m, P, means, products, nullptr);
-    centred_products<P>(rows, second, m, P, means + P, products + P * P, nullptr);
+    centred_products_pair<P>(rows, first, second, m, means, products);
 }
 
-__attribute__((target_clones("avx2", "default"), flatten)) void subset_estimate_pair(const double* rows,
-                                                                                     const std::uint64_t* first,
-                                                                                     const std::uint64_t* second,
-                                                                                     std::size_t m, std::size_t p,
-                                                                                     double* means, double* products) {
+__attribute__((target_clones("avx512f", "avx2", "default"), flatten)) void subset_estimate_pair(
+    const double* rows, const std::uint64_t* first, const std::uint64_t* second, std::size_t m, std::size_t p,
+    double* means, double* products) {
     switch (p) {
 #define BRIMSEL_PAIR_CASE(P)                                                \
     case P:                                                                 \
