@@ -46,7 +46,7 @@
 //            .python_name = "Tyler", .binding_type = "_tolvane_py::multivariate::Tyler",
 //            .doc = "...", .constructor = Self::constructor<kNew>(),
 //            .methods = kMethods, .layout = binding::instance_layout<Tyler>()};
-// 3. Register the spec in module.cpp's kClasses, in `__all__` order.
+// 3. Register the class table in module.cpp's kClasses, in `__all__` order.
 //
 // Other code wraps a record with `Class::wrap(record)` (or new_instance) and
 // takes a parameter of a class by specialising ArgConversion<Receiver<Record>>

@@ -51,17 +51,20 @@ Vector mahalanobis_sq(const Matrix& x, const Vector& mu, const Matrix& inverse) 
     const Matrix xc = center(x, mu);
     Vector q(x.rows());
     Vector product(p);
-    for (Eigen::Index i = 0; i < x.rows(); ++i) {
-        for (Eigen::Index j = 0; j < p; ++j) {
-            double sum = 0.0;
-            for (Eigen::Index k = 0; k < p; ++k) sum += xc(i, k) * inverse(k, j);
-            product(j) = sum;
-        }
-        double sum = 0.0;
-        for (Eigen::Index j = 0; j < p; ++j) sum += xc(i, j) * product(j);
-        q(i) = sum;
-    }
+    for (Eigen::Index i = 0; i < x.rows(); ++i) q(i) = quadratic_form(xc, i, inverse, product);
     return q;
+}
+
+double quadratic_form(const Matrix& xc, Eigen::Index i, const Matrix& inverse, Vector& product) {
+    const Eigen::Index p = xc.cols();
+    for (Eigen::Index j = 0; j < p; ++j) {
+        double sum = 0.0;
+        for (Eigen::Index k = 0; k < p; ++k) sum += xc(i, k) * inverse(k, j);
+        product(j) = sum;
+    }
+    double sum = 0.0;
+    for (Eigen::Index j = 0; j < p; ++j) sum += xc(i, j) * product(j);
+    return sum;
 }
 
 Result<double> spd_logdet(const Matrix& s) {

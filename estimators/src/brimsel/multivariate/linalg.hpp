@@ -40,6 +40,10 @@ Matrix center(const Matrix& x, const Vector& mu);
 // Row i: Σ_j (x_i − μ)_j · ((x − μ)·V)_ij, unclamped.
 Vector mahalanobis_sq(const Matrix& x, const Vector& mu, const Matrix& inverse);
 
+// The same form for row i of already centred data, the product taken as
+// (row · V) · rowᵀ; `product` (length p) is scratch, so loops allocate nothing.
+double quadratic_form(const Matrix& xc, Eigen::Index i, const Matrix& inverse, Vector& product);
+
 // ln det S by Cholesky; Singular when a pivot is not a positive finite number
 // or the result is not finite. A 0 × 0 matrix gives 0.
 Result<double> spd_logdet(const Matrix& s);

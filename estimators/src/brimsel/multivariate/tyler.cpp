@@ -53,13 +53,8 @@ Result<TylerFit> Tyler::fit(const Matrix& x) const {
         s.setZero();
         std::uint64_t used = 0;
         for (Eigen::Index i = 0; i < n; ++i) {
-            for (Eigen::Index j = 0; j < p; ++j) {
-                double sum = 0.0;
-                for (Eigen::Index k = 0; k < p; ++k) sum += inverse(j, k) * z(i, k);
-                vz(j) = sum;
-            }
-            double q = 0.0;
-            for (Eigen::Index j = 0; j < p; ++j) q += z(i, j) * vz(j);
+            // The inverse is exactly symmetric, so the row-first product is the same form.
+            const double q = linalg::quadratic_form(z, i, inverse, vz);
             if (q <= kMinQuadraticForm) continue;  // NaN is used, and spoils S
             ++used;
             for (Eigen::Index j = 0; j < p; ++j)
