@@ -16,7 +16,7 @@ namespace _tolvane_py::binding {
 
 namespace {
 
-// Interpreters before 3.11 keep a pointer to the type specification's name.
+// Interpreters before 3.11 keep a pointer to the PyType_Spec's name.
 bool interpreter_keeps_spec_name() {
     static const bool keeps = [] {
         int major = 0;
